@@ -8,20 +8,30 @@
 
 namespace sontra52 {
 
-#define SONTRA52_ENGINE_ARGS                                                                          \
-    HalftoneInstance *instance, const void *source, void *destination, int32_t planeStride,          \
-        int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,             \
-        int32_t reserved10, int32_t reserved11
+using Engine = int32_t (*)(HalftoneInstance*, const void*, void*, int32_t, int32_t, uint32_t, uint32_t, int32_t,
+                           uint32_t, int32_t, int32_t);
 
-using Engine = int32_t (*)(SONTRA52_ENGINE_ARGS);
-
-int32_t DitherOnePlane(SONTRA52_ENGINE_ARGS);
-int32_t DitherFourPlanes(SONTRA52_ENGINE_ARGS);
-int32_t DitherSixPlanes(SONTRA52_ENGINE_ARGS);
-int32_t ErrorDiffuseOnePlane(SONTRA52_ENGINE_ARGS);
-int32_t ErrorDiffuseOnePlane1440(SONTRA52_ENGINE_ARGS);
-int32_t ErrorDiffuseSixPlanes(SONTRA52_ENGINE_ARGS);
-int32_t ErrorDiffuseSixPlanes1440(SONTRA52_ENGINE_ARGS);
+int32_t DitherOnePlane(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
+                       int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
+                       int32_t reserved10, int32_t reserved11);
+int32_t DitherFourPlanes(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
+                         int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
+                         int32_t reserved10, int32_t reserved11);
+int32_t DitherSixPlanes(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
+                        int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
+                        int32_t reserved10, int32_t reserved11);
+int32_t ErrorDiffuseOnePlane(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
+                             int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
+                             int32_t reserved10, int32_t reserved11);
+int32_t ErrorDiffuseOnePlane1440(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
+                                 int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
+                                 int32_t reserved10, int32_t reserved11);
+int32_t ErrorDiffuseSixPlanes(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
+                              int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
+                              int32_t reserved10, int32_t reserved11);
+int32_t ErrorDiffuseSixPlanes1440(HalftoneInstance* instance, const void* source, void* destination,
+                                  int32_t planeStride, int32_t bitOffset, uint32_t count, uint32_t start,
+                                  int32_t ignored, uint32_t row, int32_t reserved10, int32_t reserved11);
 
 // start + count beyond lineWidth, computed without overflow.
 inline bool RunTooLong(const HalftoneInstance* instance, uint32_t count, uint32_t start) {

@@ -1,0 +1,5 @@
+#include "engines/engines.h"
+namespace sontra52 {
+int32_t ErrorDiffuseSixPlanes(HalftoneInstance*, const void*, void*, int32_t, int32_t, uint32_t, uint32_t, int32_t, uint32_t,
+        int32_t, int32_t) { return SONTRA52_ERR_SEQUENCE; }  // placeholder
+}

@@ -1,0 +1,55 @@
+#include "engine_fixture.h"
+
+#include <cstddef>
+
+namespace sontra52::testing {
+
+EngineFixture::EngineFixture(const PrintMode& mode, int32_t matrixWidth, int32_t matrixHeight) {
+    instance.printMode = mode;
+    instance.matrixWidth = matrixWidth;
+    instance.matrixHeight = matrixHeight;
+    instance.matrixCells = matrixWidth * matrixHeight;
+    matrix.resize(static_cast<std::size_t>(instance.matrixCells));
+    for (std::size_t i = 0; i < matrix.size(); ++i) matrix[i] = static_cast<int32_t>(i);
+    const std::size_t cells = static_cast<std::size_t>(mode.lineWidth) + 2 * kErrorLineGuard;
+    errorLineA.assign(cells, 0);
+    errorLineB.assign(cells, 0);
+    instance.ready = 1;
+    Bind();
+}
+
+void EngineFixture::Bind() {
+    auto bind = [&](int32_t slot, void* address, std::size_t bytes) {
+        instance.buffers[slot].address = address;
+        instance.buffers[slot].size = static_cast<int32_t>(bytes);
+        instance.buffers[slot].block = nullptr;  // owned by the fixture
+    };
+    if (instance.printMode.inkSet == 0) {
+        bind(kSlotLevelsOrTable, levels.data(), levels.size() * sizeof(int16_t));
+    } else {
+        bind(kSlotLevelsOrTable, table.data(), table.size());
+        instance.lut.table = table.data();
+    }
+    bind(kSlotErrorLineA, errorLineA.data(), errorLineA.size() * sizeof(int32_t));
+    bind(kSlotErrorLineB, errorLineB.data(), errorLineB.size() * sizeof(int32_t));
+    bind(kSlotDitherMatrix, matrix.data(), matrix.size() * sizeof(int32_t));
+    bind(kSlotDotCount, dotCount.data(), dotCount.size() * sizeof(int32_t));
+    bind(kSlotDotValue, dotValue.data(), dotValue.size() * sizeof(int16_t));
+    bind(kSlotThreshold, threshold.data(), threshold.size() * sizeof(int32_t));
+    bind(kSlotGridStep, gridStep.data(), gridStep.size() * sizeof(GridStep));
+}
+
+PrintMode EngineMode(int32_t halftoneMethod, int32_t inkSet, int32_t xResolution, int32_t yResolution,
+                     int32_t lineWidth, int32_t inputStep) {
+    PrintMode mode{};
+    mode.halftoneMethod = halftoneMethod;
+    mode.sourceFormat = inkSet == 0 ? 0 : 1;
+    mode.inkSet = inkSet;
+    mode.xResolution = xResolution;
+    mode.yResolution = yResolution;
+    mode.inputStep = inputStep;
+    mode.lineWidth = lineWidth;
+    return mode;
+}
+
+}  // namespace sontra52::testing

@@ -1,0 +1,35 @@
+// A halftone instance whose tables a test sets by hand, so an engine can be
+// exercised without the setup sequence. Call Bind() after changing a vector's
+// size; the slots then point into the vectors.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "halftone/halftone_instance.h"
+
+namespace sontra52::testing {
+
+struct EngineFixture {
+    HalftoneInstance instance{};
+    std::vector<int16_t> levels = std::vector<int16_t>(256);        // gray LevelTable
+    std::vector<uint8_t> table;                                     // resampled colour table
+    std::vector<int32_t> errorLineA, errorLineB;                    // lineWidth + 60 cells
+    std::vector<int32_t> matrix;                                    // matrixCells values
+    std::vector<int32_t> dotCount = std::vector<int32_t>(256);
+    std::vector<int16_t> dotValue = std::vector<int16_t>(256);
+    std::vector<int32_t> threshold = std::vector<int32_t>(512);
+    std::vector<GridStep> gridStep = std::vector<GridStep>(256);
+
+    // A ready instance for mode with a W x H matrix holding 0 .. W x H - 1 in
+    // row-major order (replace `matrix` for another pattern).
+    EngineFixture(const PrintMode& mode, int32_t matrixWidth, int32_t matrixHeight);
+
+    void Bind();
+};
+
+// A print mode with the fields the engines read.
+PrintMode EngineMode(int32_t halftoneMethod, int32_t inkSet, int32_t xResolution, int32_t yResolution,
+                     int32_t lineWidth, int32_t inputStep = 0);
+
+}  // namespace sontra52::testing

@@ -1,0 +1,15 @@
+// The subcommands of the sontra52 command. Each takes the arguments after its
+// own name and returns the process exit status.
+#pragma once
+
+namespace sontra52::tools {
+
+int RunPrint(int argc, char** argv);       // print INPUT... -o OUTDIR
+int RunDemo(int argc, char** argv);        // demo OUTDIR
+int RunModes(int argc, char** argv);       // modes [--pack PACK]
+int RunPack(int argc, char** argv);        // pack list|show|extract|add|check PACK
+int RunMakeMatrix(int argc, char** argv);  // make-matrix --size WxH
+int RunMakeTable(int argc, char** argv);   // make-table --icc PROFILE.icc
+int RunBench(int argc, char** argv);       // bench
+
+}  // namespace sontra52::tools

@@ -1,0 +1,10 @@
+#include <cstdio>
+
+#include "commands.h"
+
+namespace sontra52::tools {
+int RunPrint(int, char**) {  // placeholder
+    std::fprintf(stderr, "sontra52: not built yet\n");
+    return 1;
+}
+}  // namespace sontra52::tools
