@@ -42,9 +42,10 @@ enum CmState : int32_t {
     kCmEnded = -1,
 };
 
-// Limits of a colour table that the library accepts.
+// Limits of a colour table that the library accepts: the axis tables hold 32
+// positions, and baking converts a grid row of at most 32 nodes x 6 channels.
 constexpr int32_t kMaxGridPoints = 32;
-constexpr int32_t kMaxChannels = 20;  // calibration keeps one curve row per channel
+constexpr int32_t kMaxTableChannels = 6;
 
 int32_t CmNew(const ColorSettings* settings, const PrintMode* printMode, int32_t reserved, int32_t* next,
               CmInstance** instance);
