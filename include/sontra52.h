@@ -144,6 +144,17 @@ SONTRA52_API int32_t SONTRA52_CALL Halftone(HalftoneInstance* instance, const vo
                                             int32_t reserved10, int32_t reserved11);
 SONTRA52_API int32_t SONTRA52_CALL HalftoneDelete(HalftoneInstance* instance);
 
+/*
+ * The set-resource calls for hosts that know each block's length: the same
+ * as the plain calls on a well-formed block, and 514 (the sequence ends, the
+ * instance is unchanged apart from that) for a block shorter than its own
+ * header implies or malformed in any other way the library can see.
+ */
+SONTRA52_API int32_t SONTRA52_CALL CmSetResourceSized(CmInstance* instance, const void* data, uint32_t size,
+                                                      int32_t* next);
+SONTRA52_API int32_t SONTRA52_CALL HalftoneSetResourceSized(HalftoneInstance* instance, const void* data,
+                                                            uint32_t size, int32_t* next);
+
 #ifdef __cplusplus
 }
 #endif

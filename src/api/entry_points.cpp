@@ -1,5 +1,6 @@
 // The exported entry points. Each forwards to the operation that implements
-// it; the legacy calls carry no block length.
+// it; the plain set-resource calls carry no block length, the sized ones do,
+// and both reach the same readers.
 #include "cm/cm_instance.h"
 #include "halftone/halftone_instance.h"
 #include "sontra52.h"
@@ -40,6 +41,16 @@ SONTRA52_API int32_t SONTRA52_CALL Halftone(HalftoneInstance* instance, const vo
 
 SONTRA52_API int32_t SONTRA52_CALL HalftoneDelete(HalftoneInstance* instance) {
     return sontra52::HalftoneDelete(instance);
+}
+
+SONTRA52_API int32_t SONTRA52_CALL CmSetResourceSized(CmInstance* instance, const void* data, uint32_t size,
+                                                      int32_t* next) {
+    return sontra52::CmSetResource(instance, {static_cast<const uint8_t*>(data), size}, next);
+}
+
+SONTRA52_API int32_t SONTRA52_CALL HalftoneSetResourceSized(HalftoneInstance* instance, const void* data,
+                                                            uint32_t size, int32_t* next) {
+    return sontra52::HalftoneSetResource(instance, {static_cast<const uint8_t*>(data), size}, next);
 }
 
 }  // extern "C"
