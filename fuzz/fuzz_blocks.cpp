@@ -1,0 +1,80 @@
+#include "fuzz_blocks.h"
+
+#include "resource_builders.h"
+
+namespace sontra52::fuzzing {
+
+PrintMode Mode(int32_t halftoneMethod, int32_t inkSet, int32_t xResolution, int32_t yResolution) {
+    PrintMode mode{};
+    mode.halftoneMethod = halftoneMethod;
+    mode.sourceFormat = inkSet == 0 ? 0 : 1;
+    mode.inkSet = inkSet;
+    mode.xResolution = xResolution;
+    mode.yResolution = yResolution;
+    mode.lineWidth = kLineWidth;
+    return mode;
+}
+
+ColorSettings NeutralSettings() { return ColorSettings{}; }
+
+std::string MatchingIndex(const PrintMode& mode) {
+    // Method 0 is matched as 3; every setting here gives match mode 0 except
+    // method 0 (colour mode 2 gives 4) for a colour source.
+    const int32_t method = mode.halftoneMethod == 0 ? 3 : mode.halftoneMethod;
+    const bool mode4 = mode.halftoneMethod == 0 && mode.sourceFormat != 0;
+    testing::IndexRecord record{kTableId,        kIdListId, "M" + std::to_string(method), "PLAIN", mode.xResolution,
+                                mode.yResolution, mode4 ? "C4" : "C0", 0};
+    return testing::BuildIndex({record});
+}
+
+std::vector<uint8_t> SmallTable(int channels) {
+    testing::ColorTableSpec spec;
+    spec.channels = channels;
+    spec.axis = testing::EvenAxis(5);
+    spec.tableType = 1;
+    return testing::BuildColorTable(spec);
+}
+
+std::vector<uint8_t> IdList() { return {3, 0, 4, 0, 4, 0, 4, 0, 0xFF, 0xFF}; }
+
+std::vector<uint8_t> Grid32() {
+    std::vector<uint8_t> grid = {32, 0};
+    for (int i = 0; i < 32; ++i) grid.push_back(static_cast<uint8_t>(i * 255 / 31));
+    return grid;
+}
+
+std::vector<uint8_t> Matrix(int width, int height) {
+    std::vector<uint8_t> block = {static_cast<uint8_t>(width == 256 ? 255 : width),
+                                  static_cast<uint8_t>(height == 256 ? 255 : height), 0, 0};
+    const uint32_t cells = static_cast<uint32_t>(width * height);
+    for (uint32_t i = 0; i < cells; ++i) {
+        const uint32_t value = (i * 2654435761u) % cells;  // not a permutation for every size, good enough
+        block.push_back(static_cast<uint8_t>(value & 0xFF));
+        block.push_back(static_cast<uint8_t>(value >> 8));
+    }
+    return block;
+}
+
+CmInstance* MatchedInstance(const ColorSettings& settings, const PrintMode& mode, int channels) {
+    CmInstance* cm = nullptr;
+    int32_t next = 0;
+    if (CmNew(&settings, &mode, 0, &next, &cm) != SONTRA52_OK) return nullptr;
+    const std::string index = MatchingIndex(mode);
+    const std::vector<uint8_t> table = SmallTable(channels);
+    if (CmSetResource(cm, index.data(), &next) != SONTRA52_OK ||
+        CmSetResource(cm, table.data(), &next) != SONTRA52_OK || next != SONTRA52_NO_MORE_RESOURCES) {
+        CmDelete(cm);
+        return nullptr;
+    }
+    return cm;
+}
+
+void Touch(const void* data, size_t size) {
+    const auto* bytes = static_cast<const volatile uint8_t*>(data);
+    uint8_t sum = 0;
+    for (size_t i = 0; i < size; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    static volatile uint8_t sink;
+    sink = sum;
+}
+
+}  // namespace sontra52::fuzzing
