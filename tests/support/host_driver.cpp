@@ -1,0 +1,85 @@
+#include "host_driver.h"
+
+#include "resource_builders.h"
+
+namespace sontra52::testing {
+
+const uint8_t* BlockStore::Find(int32_t id) const {
+    auto it = blocks.find(id);
+    return it == blocks.end() ? nullptr : it->second.data();
+}
+
+int ChannelsFor(const PrintMode& mode) {
+    if (mode.inkSet == 0) return 1;
+    return mode.halftoneMethod == 0 ? 4 : 6;
+}
+
+BlockStore StandardStore(const PrintMode& mode, int channels, int matrixWidth, int matrixHeight) {
+    BlockStore store;
+    const int32_t method = mode.halftoneMethod == 0 ? 3 : mode.halftoneMethod;
+    const bool mode4 = mode.halftoneMethod == 0 && mode.sourceFormat != 0;
+    std::string methodName = "M";  // appended, not concatenated: g++ 12 warns falsely on "M" + string
+    methodName += std::to_string(method);
+    store.Put(0, BuildIndex({{10, 20, methodName, "PLAIN", mode.xResolution, mode.yResolution, mode4 ? "C4" : "C0",
+                              0}}));
+    ColorTableSpec spec;
+    spec.channels = channels;
+    spec.axis = EvenAxis(9);
+    spec.tableType = 1;
+    store.Put(10, BuildColorTable(spec));
+    store.Put(20, std::vector<uint8_t>{30, 0, 40, 0, 40, 0, 40, 0, 0xFF, 0xFF});
+    std::vector<uint8_t> grid = {32, 0};
+    for (int i = 0; i < 32; ++i) grid.push_back(static_cast<uint8_t>(i * 255 / 31));
+    store.Put(30, grid);
+    std::vector<uint8_t> matrix = {static_cast<uint8_t>(matrixWidth == 256 ? 255 : matrixWidth),
+                                   static_cast<uint8_t>(matrixHeight == 256 ? 255 : matrixHeight), 0, 0};
+    const uint32_t cells = static_cast<uint32_t>(matrixWidth * matrixHeight);
+    for (uint32_t i = 0; i < cells; ++i) {
+        // An odd multiplier permutes 0 .. cells - 1 when cells is a power of two.
+        const uint32_t value = (i * 2654435761u) % cells;
+        matrix.push_back(static_cast<uint8_t>(value & 0xFF));
+        matrix.push_back(static_cast<uint8_t>(value >> 8));
+    }
+    store.Put(40, matrix);
+    return store;
+}
+
+HostPair::~HostPair() {
+    if (halftone != nullptr) HalftoneDelete(halftone);
+    if (cm != nullptr) CmDelete(cm);
+}
+
+void OpenPair(const BlockStore& store, const ColorSettings& settings, const PrintMode& mode, HostPair* pair) {
+    int32_t next = 0;
+    pair->result = CmNew(&settings, &mode, 0, &next, &pair->cm);
+    while (pair->result == SONTRA52_OK && next != SONTRA52_NO_MORE_RESOURCES) {
+        pair->result = CmSetResource(pair->cm, store.Find(next), &next);
+    }
+    if (pair->result != SONTRA52_OK) return;
+    pair->result = HalftoneNew(&mode, CmGetLut(pair->cm), 0, &next, &pair->halftone);
+    while (pair->result == SONTRA52_OK && next != SONTRA52_NO_MORE_RESOURCES) {
+        pair->result = HalftoneSetResource(pair->halftone, store.Find(next), &next);
+    }
+}
+
+std::vector<uint8_t> HalftonePage(HalftoneInstance* halftone, const PrintMode& mode, uint32_t rows) {
+    const auto width = static_cast<uint32_t>(mode.lineWidth);
+    const uint32_t stride = (width + 7) / 8;
+    const int components = mode.inkSet == 0 ? 1 : 3;
+    std::vector<uint8_t> page(static_cast<size_t>(rows) * 6 * stride);
+    std::vector<uint8_t> line(static_cast<size_t>(width) * components);
+    for (uint32_t y = 0; y < rows; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            for (int c = 0; c < components; ++c) {
+                const uint32_t ramp = (x * 255 / (width > 1 ? width - 1 : 1) + y * (37 + 11 * c)) % 256;
+                const uint32_t texture = ((x * 7 + y * 13 + static_cast<uint32_t>(c) * 5) * 2654435761u >> 28) & 7;
+                line[static_cast<size_t>(x) * components + c] = static_cast<uint8_t>(ramp > 7 ? ramp - texture : ramp);
+            }
+        }
+        uint8_t* planes = page.data() + static_cast<size_t>(y) * 6 * stride;
+        Halftone(halftone, line.data(), planes, static_cast<int32_t>(stride), 0, width, 0, 0, y, 0, 0);
+    }
+    return page;
+}
+
+}  // namespace sontra52::testing
