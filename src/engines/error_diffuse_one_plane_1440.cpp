@@ -1,5 +1,33 @@
-#include "engines/engines.h"
+#include "engines/diffuse_one_plane.h"
+
 namespace sontra52 {
-int32_t ErrorDiffuseOnePlane1440(HalftoneInstance*, const void*, void*, int32_t, int32_t, uint32_t, uint32_t, int32_t, uint32_t,
-        int32_t, int32_t) { return SONTRA52_ERR_SEQUENCE; }  // placeholder
+namespace {
+
+// At 1440 x 720 every pixel without a dot keeps its error close; dots spread
+// theirs the wider the lower their level.
+const Kernel& ChooseFineKernel(int32_t level, bool dot, int32_t parity, const int32_t* kernelLevels) {
+    int32_t id = kF5;
+    if (!dot) {
+        id = kF0;
+    } else if (level > kernelLevels[0]) {
+        id = kF1;
+    } else if (level > kernelLevels[1]) {
+        id = kF2;
+    } else if (level > kernelLevels[2]) {
+        id = kF3;
+    } else if (level > kernelLevels[3]) {
+        id = kF4;
+    }
+    return kFineKernels[id][parity];
 }
+
+}  // namespace
+
+int32_t ErrorDiffuseOnePlane1440(HalftoneInstance* instance, const void* source, void* destination, int32_t,
+                                 int32_t bitOffset, uint32_t count, uint32_t start, int32_t, uint32_t row,
+                                 int32_t reserved10, int32_t reserved11) {
+    return DiffuseOnePlane<ChooseFineKernel>(instance, source, destination, bitOffset, count, start, row, reserved10,
+                                             reserved11);
+}
+
+}  // namespace sontra52
