@@ -255,13 +255,23 @@ TEST(Bake, AllocationFailuresKeepTheUnbakedTableAndLeakNothing) {
     }
 }
 
-TEST(Bake, ReleaseFailuresAtTheEndAreIgnored) {
+// The second unlock and free of a bake are the old table's (the first are the
+// enhancement record's, whose failure would leave a block no test can reach).
+TEST(Bake, ReleaseFailuresOfTheOldTableAreIgnored) {
     for (fault::Operation op : {fault::Operation::Unlock, fault::Operation::Free}) {
         BakeFixture fixture;
         fixture.SetIdentityGrid(3);
-        fault::Arm(op, 1);
+        const Block oldBlock = fixture.cm()->lut->tableBlock;
+        const int64_t live = fault::LiveBlocks();
+        fault::Arm(op, 2);
         EXPECT_EQ(BakeEnhancements(fixture.cm()), 0);
         fault::Disarm();
+        EXPECT_NE(fixture.cm()->lut->tableBlock, oldBlock);
+        if (op == fault::Operation::Free) {
+            EXPECT_EQ(fault::LiveBlocks(), live + 1);  // the failed free kept it
+            ReleaseBlock(oldBlock);
+        }
+        EXPECT_EQ(fault::LiveBlocks(), live);
     }
 }
 
