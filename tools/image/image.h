@@ -1,0 +1,47 @@
+// Decoded images: 8-bit gray or RGB, rows top to bottom, no padding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sontra52::tools {
+
+struct Image {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t channels = 0;         // 1 gray, 3 RGB
+    std::vector<uint8_t> pixels;  // width x height x channels bytes
+};
+
+// Readers refuse images beyond this many pixels (and their buffers with it).
+inline constexpr uint64_t kMaxImagePixels = uint64_t{1} << 27;
+
+// Allocates the pixels of a width x height image; false when the size is 0
+// or beyond kMaxImagePixels.
+bool AllocateImage(int64_t width, int64_t height, int32_t channels, Image* image, std::string* error);
+
+// PNG, JPEG, TIFF or PNM (P1..P6), told apart by their first bytes. Palettes
+// are expanded, 16-bit samples reduced to 8 with rounding, alpha composited
+// onto white. Gray stays gray; everything else becomes RGB.
+bool ReadImageFile(const std::string& path, Image* image, std::string* error);
+bool ReadImageMemory(const uint8_t* data, size_t size, Image* image, std::string* error);
+
+// The readers behind ReadImageMemory, for data already known to be of the format.
+bool ReadPng(const uint8_t* data, size_t size, Image* image, std::string* error);
+bool ReadJpeg(const uint8_t* data, size_t size, Image* image, std::string* error);
+bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error);
+bool ReadPnm(const uint8_t* data, size_t size, Image* image, std::string* error);
+
+// Luminance (Rec. 601 weights, white stays 255) of an RGB image; gray is copied.
+Image ToGray(const Image& image);
+// RGB triples; gray values are repeated.
+Image ToRgb(const Image& image);
+
+// c over white with coverage a (0..255), rounded.
+inline uint8_t OverWhite(uint32_t c, uint32_t a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
+// A 16-bit sample reduced to 8 bits, rounded.
+inline uint8_t Reduce16(uint32_t v) { return static_cast<uint8_t>((v * 255 + 32767) / 65535); }
+
+}  // namespace sontra52::tools

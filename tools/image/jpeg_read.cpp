@@ -1,0 +1,76 @@
+// JPEG input through libjpeg, from memory.
+#include <cstdio>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include <csetjmp>
+
+#include "image/image.h"
+
+namespace sontra52::tools {
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr info) {
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    manager->base.format_message(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+// Level -1 is a warning about corrupt data (a truncated file, a bad
+// marker): printing a half-gray photo is worse than refusing it.
+void OnMessage(j_common_ptr info, int level) {
+    if (level < 0) OnError(info);
+}
+
+// C-style, so that the longjmp of an error passes no destructors.
+bool Decode(jpeg_decompress_struct* info, ErrorManager* errors, const uint8_t* data, size_t size, Image* image,
+            std::string* error, bool* created) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_create_decompress(info);
+    *created = true;
+    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(info, TRUE);
+    const bool gray = info->jpeg_color_space == JCS_GRAYSCALE;
+    if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
+        *error = "CMYK JPEG images are not supported";
+        return false;
+    }
+    info->out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(info);
+    if (!AllocateImage(info->output_width, info->output_height, gray ? 1 : 3, image, error)) return false;
+    const size_t rowBytes = static_cast<size_t>(image->width) * image->channels;
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW row = image->pixels.data() + info->output_scanline * rowBytes;
+        jpeg_read_scanlines(info, &row, 1);
+    }
+    jpeg_finish_decompress(info);
+    return true;
+}
+
+}  // namespace
+
+bool ReadJpeg(const uint8_t* data, size_t size, Image* image, std::string* error) {
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnError;
+    errors.base.emit_message = OnMessage;
+    bool created = false;
+    std::string why;
+    const bool decoded = Decode(&info, &errors, data, size, image, &why, &created);
+    if (created) jpeg_destroy_decompress(&info);
+    if (!decoded) {
+        *error = why.empty() ? std::string("damaged JPEG: ") + errors.message : why;
+        *image = Image{};
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sontra52::tools

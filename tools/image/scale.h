@@ -1,0 +1,48 @@
+// Scaling an image onto a page raster, one page row at a time: bilinear when
+// enlarging, area averaging when reducing, white paper outside the image.
+// The weights of every output pixel are tabulated once and add up exactly,
+// so a flat colour stays exactly flat.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/image.h"
+
+namespace sontra52::tools {
+
+// Where the image lies on the page, in page pixels.
+struct PagePlacement {
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;  // of the scaled image
+    int32_t height = 0;
+};
+
+// Source pixels and fixed-point weights (summing to kTapUnit) per output pixel.
+struct Taps {
+    std::vector<int32_t> offset;  // output o uses taps offset[o] .. offset[o + 1] - 1
+    std::vector<int32_t> index;   // source position of each tap
+    std::vector<int32_t> weight;  // of each tap
+};
+
+inline constexpr int32_t kTapUnit = 1 << 14;
+
+Taps BuildTaps(int32_t sourceSize, int32_t targetSize);
+
+struct PageRowSource {
+    const Image* image = nullptr;
+    PagePlacement placement;
+    Taps horizontal;
+    Taps vertical;
+    std::vector<uint32_t> rowSum;  // the vertical pass, in 1/256 of a level
+};
+
+// The image keeps its own pixels; it must outlive the source.
+void BuildPageRowSource(const Image& image, const PagePlacement& placement, PageRowSource* source);
+// Page row y: pageWidth x image channels bytes.
+void ReadPageRow(PageRowSource* source, int32_t y, uint8_t* out);
+
+}  // namespace sontra52::tools

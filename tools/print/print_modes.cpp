@@ -1,0 +1,235 @@
+#include "print/print_modes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <tuple>
+
+namespace sontra52::tools {
+namespace {
+
+constexpr size_t kColorTableHeaderBytes = 76;  // through the four grid sizes
+
+struct TableHeader {
+    int32_t channels = 0;
+    int32_t dotClass = 0;
+};
+
+bool ReadTableHeader(const Pack& pack, int32_t tableId, TableHeader* header) {
+    const PackBlock* block = FindBlock(pack, BlockSpace::Requested, tableId);
+    if (block == nullptr || block->bytes.size() < kColorTableHeaderBytes) return false;
+    const std::vector<uint8_t>& b = block->bytes;
+    header->channels = b[75];
+    header->dotClass = static_cast<int16_t>((b[48] << 8) | b[49]);  // big-endian, signed
+    return true;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+PrintModeChoice BaseChoice(const ProfileRecord& record, const TableHeader& header) {
+    PrintModeChoice choice;
+    choice.record = record;
+    choice.channels = header.channels;
+    choice.dotClass = header.dotClass;
+    choice.mode.xResolution = record.xResolution;
+    choice.mode.yResolution = record.yResolution;
+    choice.mode.inputStep = 0;  // one source value per pixel
+    choice.settings.mediaType = record.mediumPosition;
+    choice.settings.profileVariant = record.variant;
+    return choice;
+}
+
+void AddGray(const ProfileRecord& record, const TableHeader& header, HalftoneKind method,
+             std::vector<PrintModeChoice>* out) {
+    PrintModeChoice choice = BaseChoice(record, header);
+    choice.method = method;
+    choice.inks = 1;
+    choice.mode.halftoneMethod = method == HalftoneKind::Diffusion ? 1 : method == HalftoneKind::Dither ? 3 : 0;
+    // A monochrome source always matches with match mode 0.
+    choice.settings.colorMode = 0;
+    out->push_back(choice);
+}
+
+void AddColour(const ProfileRecord& record, const TableHeader& header, HalftoneKind method, int32_t inks,
+               std::vector<PrintModeChoice>* out) {
+    PrintModeChoice choice = BaseChoice(record, header);
+    choice.method = method;
+    choice.inks = inks;
+    choice.mode.halftoneMethod = method == HalftoneKind::Diffusion ? 1 : method == HalftoneKind::Dither ? 3 : 0;
+    choice.mode.sourceFormat = 1;
+    choice.mode.inkSet = kColourInkSet;
+    // Match mode 4 comes from colorMode 2, which also lets the table's own
+    // colour corrections apply; other positions are reached by a colorMode
+    // of the same value.
+    choice.settings.colorMode = record.modePosition == 4 ? 2 : record.modePosition;
+    out->push_back(choice);
+}
+
+// The combinations one record serves. Six-plane engines read six-byte nodes
+// and the four-plane engine four-byte nodes, so the table decides the inks.
+void AddRecordModes(const ProfileRecord& record, const TableHeader& header, std::vector<PrintModeChoice>* out) {
+    const bool dither = record.methodPosition == kIndexMethodDither;
+    const bool diffusion = record.methodPosition == kIndexMethodDiffusion;
+    if (!dither && !diffusion) return;
+    if (record.modePosition == 0) {
+        AddGray(record, header, diffusion ? HalftoneKind::Diffusion : HalftoneKind::Dither, out);
+        if (dither) AddGray(record, header, HalftoneKind::TwoLevel, out);
+        return;
+    }
+    if (header.channels == 6) {
+        AddColour(record, header, diffusion ? HalftoneKind::Diffusion : HalftoneKind::Dither, 6, out);
+    } else if (header.channels == 4 && dither && record.modePosition == 4) {
+        // Two-level dithering is matched with match mode 4 whatever colorMode says.
+        AddColour(record, header, HalftoneKind::TwoLevel, 4, out);
+    }
+}
+
+std::string BaseName(const PrintModeChoice& m) {
+    const char* kind = m.inks == 6                          ? "photo"
+                       : m.inks == 4                        ? "color"
+                       : m.method == HalftoneKind::TwoLevel ? "text"
+                                                            : "gray";
+    const char* inks = m.inks == 6 ? "6ink" : m.inks == 4 ? "4ink" : "black";
+    return std::string(kind) + "-" + inks + "-" + MethodName(m.method) + "-" +
+           ResolutionName(m.mode.xResolution, m.mode.yResolution);
+}
+
+int MethodRank(HalftoneKind method) {
+    return method == HalftoneKind::Diffusion ? 0 : method == HalftoneKind::Dither ? 1 : 2;
+}
+
+int ResolutionRank(int32_t x, int32_t y) {
+    if (x == y) return 0;
+    if (x == 2 * y && !(x == 1440 && y == 720)) return 1;
+    return 2;
+}
+
+// Names stay short where they can: the medium, then the variant, then the
+// record's mode name are added only to tell otherwise equal names apart.
+void AssignNames(std::vector<PrintModeChoice>* modes) {
+    std::map<std::string, int> counts;
+    for (PrintModeChoice& m : *modes) counts[m.name = BaseName(m)]++;
+    auto refine = [&](auto suffix) {
+        std::map<std::string, int> next;
+        for (PrintModeChoice& m : *modes) {
+            if (counts[m.name] > 1) m.name += "-" + suffix(m);
+            next[m.name]++;
+        }
+        counts = next;
+    };
+    refine([](const PrintModeChoice& m) { return Lower(m.record.mediumName); });
+    refine([](const PrintModeChoice& m) { return "v" + std::to_string(m.record.variant); });
+    refine([](const PrintModeChoice& m) { return Lower(m.record.modeName); });
+    std::map<std::string, int> seen;
+    for (PrintModeChoice& m : *modes) {
+        if (counts[m.name] > 1) m.name += "-" + std::to_string(++seen[m.name]);
+    }
+}
+
+}  // namespace
+
+const char* MethodName(HalftoneKind method) {
+    switch (method) {
+        case HalftoneKind::Dither:
+            return "dither";
+        case HalftoneKind::Diffusion:
+            return "diffusion";
+        case HalftoneKind::TwoLevel:
+            return "two-level";
+    }
+    return "?";
+}
+
+bool ParseMethodName(const std::string& text, HalftoneKind* method) {
+    for (HalftoneKind m : {HalftoneKind::Dither, HalftoneKind::Diffusion, HalftoneKind::TwoLevel}) {
+        if (text == MethodName(m)) {
+            *method = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ResolutionName(int32_t x, int32_t y) {
+    return x == y ? std::to_string(x) : std::to_string(x) + "x" + std::to_string(y);
+}
+
+const std::vector<std::string>& InkNames(int32_t planes) {
+    static const std::vector<std::string> kOne = {"black"};
+    static const std::vector<std::string> kFour = {"cyan", "magenta", "yellow", "black"};
+    static const std::vector<std::string> kSix = {"cyan", "magenta", "yellow", "black", "light-cyan", "light-magenta"};
+    return planes == 1 ? kOne : planes == 4 ? kFour : kSix;
+}
+
+bool ListPrintModes(const Pack& pack, std::vector<PrintModeChoice>* modes, std::string* error) {
+    modes->clear();
+    const PackBlock* indexBlock = FindBlock(pack, BlockSpace::Requested, 0);
+    if (indexBlock == nullptr) {
+        *error = "the pack has no profile index (block 0)";
+        return false;
+    }
+    ProfileIndex index;
+    std::string why;
+    if (!ParseProfileIndexText(indexBlock->bytes.data(), indexBlock->bytes.size(), &index, &why)) {
+        *error = "the pack's profile index cannot be read: " + why;
+        return false;
+    }
+    // Colour matching takes the last record with the same keys; earlier ones
+    // are unreachable.
+    using Keys = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>;
+    std::map<Keys, size_t> lastWithKeys;
+    for (size_t i = 0; i < index.records.size(); ++i) {
+        const ProfileRecord& r = index.records[i];
+        lastWithKeys[{r.methodPosition, r.modePosition, r.mediumPosition, r.variant, r.xResolution, r.yResolution}] = i;
+    }
+    for (size_t i = 0; i < index.records.size(); ++i) {
+        const ProfileRecord& r = index.records[i];
+        if (lastWithKeys[{r.methodPosition, r.modePosition, r.mediumPosition, r.variant, r.xResolution,
+                          r.yResolution}] != i ||
+            r.tableId == 0) {
+            continue;
+        }
+        TableHeader header;
+        if (ReadTableHeader(pack, r.tableId, &header)) AddRecordModes(r, header, modes);
+    }
+    std::stable_sort(modes->begin(), modes->end(), [](const PrintModeChoice& a, const PrintModeChoice& b) {
+        const auto key = [](const PrintModeChoice& m) {
+            return std::make_tuple(-m.inks, MethodRank(m.method),
+                                   ResolutionRank(m.mode.xResolution, m.mode.yResolution), m.mode.xResolution,
+                                   m.mode.yResolution, m.record.mediumPosition, m.record.variant);
+        };
+        return key(a) < key(b);
+    });
+    AssignNames(modes);
+    if (modes->empty()) {
+        *error = "the pack's profile index names no print mode the toolkit can drive";
+        return false;
+    }
+    return true;
+}
+
+const PrintModeChoice* ChooseMode(const std::vector<PrintModeChoice>& modes, const ModeFilter& filter,
+                                  std::string* error) {
+    for (const PrintModeChoice& m : modes) {
+        if (!filter.name.empty() && m.name != filter.name) continue;
+        if (filter.method >= 0 && static_cast<int32_t>(m.method) != filter.method) continue;
+        if (filter.inks != 0 && m.inks != filter.inks) continue;
+        if (filter.xResolution != 0 &&
+            (m.mode.xResolution != filter.xResolution || m.mode.yResolution != filter.yResolution)) {
+            continue;
+        }
+        if (!filter.medium.empty() && Lower(m.record.mediumName) != Lower(filter.medium)) continue;
+        return &m;
+    }
+    std::string names;
+    for (const PrintModeChoice& m : modes) names += (names.empty() ? "" : ", ") + m.name;
+    *error = (filter.name.empty() ? std::string("no print mode of the pack fits the options")
+                                  : "unknown print mode '" + filter.name + "'") +
+             " (modes: " + names + ")";
+    return nullptr;
+}
+
+}  // namespace sontra52::tools
