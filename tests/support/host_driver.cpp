@@ -26,6 +26,7 @@ BlockStore StandardStore(const PrintMode& mode, int channels, int matrixWidth, i
     spec.channels = channels;
     spec.axis = EvenAxis(9);
     spec.tableType = 1;
+    spec.densityLow = 250;  // also the dot-size class the halftone side needs
     store.Put(10, BuildColorTable(spec));
     store.Put(20, std::vector<uint8_t>{30, 0, 40, 0, 40, 0, 40, 0, 0xFF, 0xFF});
     std::vector<uint8_t> grid = {32, 0};
