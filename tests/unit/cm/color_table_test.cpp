@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -250,6 +251,19 @@ TEST(ColorTable, MalformedTablesAreRejectedBeforeAnythingIsStored) {
         EXPECT_EQ(handle.Lut().tableBlock, nullptr) << c.name;
         EXPECT_EQ(handle.Lut().points0, 0) << c.name;
         EXPECT_EQ(fault::LiveBlocks(), live) << c.name;
+    }
+}
+
+// Every block shorter than its header implies is refused without a read
+// beyond it (the sanitizer build checks); the full block loads.
+TEST(ColorTable, SizedBlockMustHoldEveryPart) {
+    const std::vector<uint8_t> block = BuildColorTable(ColorTableSpec{});
+    for (size_t size = 0; size <= block.size(); ++size) {
+        const std::vector<uint8_t> prefix(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size));
+        CmHandle handle(testing::NeutralSettings(), testing::ColourMode());
+        EXPECT_EQ(LoadColorTable(handle.cm, testing::Sized(prefix)),
+                  size == block.size() ? SONTRA52_OK : SONTRA52_ERR_ARG2)
+            << size;
     }
 }
 

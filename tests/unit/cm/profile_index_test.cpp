@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -162,19 +163,28 @@ TEST(ProfileIndex, TextLayout) {
     for (const auto& c : cases) EXPECT_EQ(Select(c.text), c.result) << c.name;
 }
 
+// Every prefix of an index, handed over with its size and no terminator: the
+// reader stays inside (the sanitizer build checks), and no prefix that lacks
+// the end line matches.
 TEST(ProfileIndex, SizedTextEndsAtItsSize) {
     std::string text = BuildIndex({MatchingRecord(10)});
-    text.pop_back();  // no NUL: only the size bounds the text
-    const std::string end = "/end";
-    {
+    text.pop_back();
+    const size_t endLine = text.find("/end");
+    for (size_t size = 0; size <= text.size(); ++size) {
+        const std::vector<uint8_t> prefix(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size));
         CmHandle handle(testing::NeutralSettings(), testing::ColourMode());
-        EXPECT_EQ(SelectProfile(handle.cm, testing::Sized(text)), 10);
+        const int32_t result = SelectProfile(handle.cm, testing::Sized(prefix));
+        if (size <= endLine) {
+            EXPECT_EQ(result, 0) << size;
+        } else if (size == text.size()) {
+            EXPECT_EQ(result, 10);
+        } else {
+            EXPECT_TRUE(result == 0 || result == 10) << size;
+        }
     }
-    {
-        CmHandle handle(testing::NeutralSettings(), testing::ColourMode());
-        const std::string cut = text.substr(0, text.find(end));
-        EXPECT_EQ(SelectProfile(handle.cm, testing::Sized(cut)), 0);
-    }
+    const std::vector<uint8_t> marker = {'c', ' ', '/'};
+    CmHandle handle(testing::NeutralSettings(), testing::ColourMode());
+    EXPECT_EQ(SelectProfile(handle.cm, testing::Sized(marker)), 0);
 }
 
 TEST(ProfileIndex, CapacitiesAreEnforced) {
