@@ -1,9 +1,10 @@
+#include "mem/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "mem/fault_seam.h"
-#include "mem/memory.h"
 
 namespace sontra52 {
 namespace {
@@ -43,6 +44,20 @@ TEST(Memory, AllocFailureIsReportedWithSize) {
     EXPECT_EQ(MemAlloc(8000, 1), nullptr);
     fault::Disarm();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Alloc: size = 8000\n");
+}
+
+TEST(Memory, LockIsTheAddressAndReleaseSucceeds) {
+    const int64_t live = fault::LiveBlocks();
+    // Size 0 goes to the heap unchanged; the C heap answers with a block.
+    for (uint32_t size : {0u, 1u, 4096u}) {
+        Block block = MemAlloc(size, 1);
+        ASSERT_NE(block, nullptr) << size;
+        EXPECT_EQ(MemLock(block), block);
+        EXPECT_EQ(MemUnlock(block), 0);
+        EXPECT_EQ(fault::LiveBlocks(), live + 1);
+        EXPECT_EQ(MemFree(block), 0);
+        EXPECT_EQ(fault::LiveBlocks(), live);
+    }
 }
 
 TEST(ResourceTableLookup, FirstMatchWinsAndEmptyTablesYieldNull) {
