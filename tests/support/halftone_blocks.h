@@ -16,7 +16,10 @@ inline std::vector<uint8_t> IdListBlock(const std::vector<uint16_t>& ids, bool t
         out.push_back(static_cast<uint8_t>(id & 0xFF));
         out.push_back(static_cast<uint8_t>(id >> 8));
     }
-    if (terminate) out.insert(out.end(), {0xFF, 0xFF});
+    if (terminate) {
+        out.push_back(0xFF);
+        out.push_back(0xFF);
+    }
     return out;
 }
 
@@ -31,8 +34,11 @@ inline std::vector<uint8_t> EvenGridAxis() {
 // A 16-bit little-endian count followed by the breakpoints.
 inline std::vector<uint8_t> GridBlock(const std::vector<uint8_t>& axis, int count = -1) {
     const auto n = static_cast<uint16_t>(count < 0 ? static_cast<int>(axis.size()) : count);
-    std::vector<uint8_t> out = {static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)};
-    out.insert(out.end(), axis.begin(), axis.end());
+    std::vector<uint8_t> out;
+    out.reserve(2 + axis.size());
+    out.push_back(static_cast<uint8_t>(n & 0xFF));
+    out.push_back(static_cast<uint8_t>(n >> 8));
+    for (uint8_t v : axis) out.push_back(v);
     return out;
 }
 
