@@ -15,7 +15,7 @@ enum class BlockSpace : uint8_t { Requested = 0, Table = 1 };
 
 enum class BlockKind : uint8_t {
     Unknown = 0,
-    ProfileIndex,       // requested 0
+    ProfileIndex,  // requested 0
     ColorTable,
     HalftoneIdList,
     HalftoneGrid,
@@ -43,6 +43,8 @@ struct Pack {
 };
 
 const PackBlock* FindBlock(const Pack& pack, BlockSpace space, int32_t id);
+// Adds the block, or replaces the one with the same space and id.
+void PutBlock(Pack* pack, PackBlock block);
 
 // Parses and checks a pack image; on failure *error names what is wrong.
 bool ParsePack(const uint8_t* data, size_t size, Pack* pack, std::string* error);
@@ -55,5 +57,16 @@ bool SavePackFile(const std::string& path, const Pack& pack, std::string* error)
 const Pack& DefaultPack();
 
 const char* KindName(BlockKind kind);
+// The kind named as KindName spells it; false for an unknown name.
+bool ParseKindName(const std::string& name, BlockKind* kind);
+const char* SpaceName(BlockSpace space);
+
+// File layout constants (see docs/pack-format.md).
+inline constexpr char kPackMagic[8] = {'S', '5', '2', 'P', 'A', 'C', 'K', '\x1a'};
+inline constexpr uint32_t kPackVersion = 1;
+inline constexpr size_t kPackHeaderSize = 16;
+inline constexpr size_t kPackEntrySize = 48;
+inline constexpr size_t kPackNameSize = 32;  // NUL-terminated, so names hold at most 31 bytes
+inline constexpr uint8_t kLastBlockKind = static_cast<uint8_t>(BlockKind::CalibrationHeader);
 
 }  // namespace sontra52::tools
