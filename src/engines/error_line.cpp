@@ -21,6 +21,13 @@ void BeginErrorRun(HalftoneInstance* instance, uint32_t row, uint32_t start, uin
     instance->prevRow = row;
     instance->prevEnd = end;
 
+    // The guard cells only absorb what falls off the line and are never read;
+    // emptying them per run keeps a long job from overflowing them.
+    for (int32_t i = 0; i < lineCount; ++i) {
+        std::fill(lines[i] - kErrorLineGuard, lines[i], 0);
+        std::fill(lines[i] + width, lines[i] + width + kErrorLineGuard, 0);
+    }
+
     const uint32_t nextRow = previousRow + 1;  // wraps modulo 2^32 on purpose
     const bool row15 = row % 16 == 15;
     if (row > nextRow) {

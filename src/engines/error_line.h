@@ -14,9 +14,10 @@ namespace sontra52 {
 // engines zero its two end cells.
 enum class SameRowGap : int32_t { kLeave, kZeroEnds };
 
-// Records row and end (start + count) as the previous run, then applies the
-// first clearing rule that matches to each of `lineCount` error lines (cell
-// pointers at column 0). start + count must not exceed lineWidth.
+// Records row and end (start + count) as the previous run, empties the guard
+// cells, then applies the first clearing rule that matches to each of
+// `lineCount` error lines (cell pointers at column 0, with kErrorLineGuard
+// cells on either side). start + count must not exceed lineWidth.
 void BeginErrorRun(HalftoneInstance* instance, uint32_t row, uint32_t start, uint32_t end, int32_t* const* lines,
                    int32_t lineCount, SameRowGap gap);
 

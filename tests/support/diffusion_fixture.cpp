@@ -162,6 +162,10 @@ void SetProductionTables(EngineFixture& f) {
     f.Bind();
 }
 
+std::vector<int32_t> Columns(const std::vector<int32_t>& line) {
+    return {line.begin() + kErrorLineGuard, line.end() - kErrorLineGuard};
+}
+
 int32_t RunDiffusion(Engine engine, EngineFixture& fixture, const void* source, DiffusionPlanes& planes, uint32_t count,
                      uint32_t start, uint32_t row, int32_t bitOffset) {
     return engine(&fixture.instance, source, planes.Destination(), planes.stride, bitOffset, count, start, 0, row, 0,

@@ -54,6 +54,9 @@ struct ColourDiffusion : EngineFixture {
 // a synthetic ink table whose light and dark inks are balanced.
 void SetProductionTables(EngineFixture& fixture);
 
+// The cells of columns 0 .. lineWidth - 1 of an error line, without the guards.
+std::vector<int32_t> Columns(const std::vector<int32_t>& line);
+
 // Calls engine with the arguments that do not vary in the tests.
 int32_t RunDiffusion(Engine engine, EngineFixture& fixture, const void* source, DiffusionPlanes& planes, uint32_t count,
                      uint32_t start, uint32_t row, int32_t bitOffset = 0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,18 @@ TEST(ErrorLineBookkeeping, ClearsWhatTheFirstMatchingRuleSays) {
         instance.prevRow = c.prevRow;
         instance.prevEnd = c.prevEnd;
         std::vector<int32_t> a(kWidth, 7), b(kWidth, 9);
-        int32_t* lines[] = {a.data(), b.data()};
+        std::vector<int32_t> guardedA(kWidth + 2 * kErrorLineGuard, 5), guardedB = guardedA;
+        int32_t* lines[] = {guardedA.data() + kErrorLineGuard, guardedB.data() + kErrorLineGuard};
+        std::copy(a.begin(), a.end(), lines[0]);
+        std::copy(b.begin(), b.end(), lines[1]);
         BeginErrorRun(&instance, c.row, c.start, c.end, lines, 2, c.gap);
+        a.assign(lines[0], lines[0] + kWidth);
+        b.assign(lines[1], lines[1] + kWidth);
+        // Guards are never read; they are emptied so that they cannot overflow over a long job.
+        for (const auto* line : {&guardedA, &guardedB}) {
+            EXPECT_TRUE(std::all_of(line->begin(), line->begin() + kErrorLineGuard, [](int32_t v) { return v == 0; }));
+            EXPECT_TRUE(std::all_of(line->end() - kErrorLineGuard, line->end(), [](int32_t v) { return v == 0; }));
+        }
         EXPECT_EQ(instance.prevRow, c.row);
         EXPECT_EQ(instance.prevEnd, c.end);
         std::vector<int32_t> expectA(kWidth, 7), expectB(kWidth, 9);

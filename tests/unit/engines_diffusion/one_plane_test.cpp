@@ -83,7 +83,6 @@ TEST(OnePlaneDiffusion, AnEmptyRunStillKeepsTheBookAndClears) {
         EXPECT_EQ(f.instance.prevRow, 9u);
         EXPECT_EQ(f.instance.prevEnd, 30u);
         for (int32_t x = 0; x < 64; ++x) EXPECT_EQ(f.Cell(x), 0) << x;  // row 8 was skipped
-        EXPECT_EQ(f.Cell(-1), 3200) << "guard cells are never cleared";
         EXPECT_EQ(planes.bytes, (std::vector<uint8_t>{0xE0, 0xFF})) << "only the bits below the offset are cleared";
     }
 }
@@ -395,7 +394,7 @@ TEST(OnePlaneDiffusion, CarryFreeKernelsGiveTheSameBitsOverManyRowsWhateverTheCu
                   RunInPieces(ErrorDiffuseOnePlane1440, cut, line, cuts, row))
             << "row " << row;
     }
-    EXPECT_EQ(whole.errorLineA, cut.errorLineA);
+    EXPECT_EQ(Columns(whole.errorLineA), Columns(cut.errorLineA));
 }
 
 TEST(OnePlaneDiffusion, SourceSteppingFollowsTheInputStep) {

@@ -399,8 +399,8 @@ TEST(SixPlaneDiffusion, TheLastPixelOfAnOddCountIsDitheredOnly) {
             ASSERT_EQ(RunDiffusion(e.engine, f, source.data(), planes, 1, 7, 0, 0), 0);
             EXPECT_EQ(Show(DotsAt(planes, 0)), Show(c.dots));
             for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(planes.bytes[k] & 0x7F, 0) << "plane " << k;
-            EXPECT_EQ(f.errorLineA, std::vector<int32_t>(f.errorLineA.size(), 77));
-            EXPECT_EQ(f.errorLineB, std::vector<int32_t>(f.errorLineB.size(), 78));
+            EXPECT_EQ(Columns(f.errorLineA), std::vector<int32_t>(64, 77));
+            EXPECT_EQ(Columns(f.errorLineB), std::vector<int32_t>(64, 78));
             EXPECT_EQ(f.instance.prevEnd, 8u);
         }
     }
