@@ -55,7 +55,8 @@ int32_t DitherFourPlanes(HalftoneInstance* instance, const void* source, void* d
             const bool plane3 = m < t.t3;
             // When both bands fit, plane 0 takes the band right above plane 3's;
             // when they overlap, plane 0 comes from the top and may share.
-            const bool plane0 = t.t0 + t.t3 <= top ? !plane3 && m < t.t0 + t.t3 : mFromTop < t.t0;
+            const bool plane0Stacked = !plane3 & (m < t.t0 + t.t3);  // & keeps it branch-free
+            const bool plane0 = t.t0 + t.t3 <= top ? plane0Stacked : mFromTop < t.t0;
             out.Put(3, plane3);
             out.Put(0, plane0);
             out.Put(1, mFromTop < t.t1);

@@ -30,7 +30,7 @@ int32_t DitherOnePlane(HalftoneInstance* instance, const void* source, void* des
         const uint8_t v = input.Next();
         const int32_t c = twoLevel ? (v > 128 ? aboveHalfCount : atMostHalfCount) : dotCount[v];
         // A matrix cell is the threshold: a dot where it lies below the count.
-        out.Put(0, c != 0 && matrix.At(i) < c);
+        out.Put(0, (c != 0) & (matrix.At(i) < c));
         out.Advance();
     }
     out.Finish();

@@ -92,14 +92,14 @@ int32_t DitherSixPlanes(HalftoneInstance* instance, const void* source, void* de
         const int32_t z = DitheredNode(gridStep[rgb[2]], threshold);
         const uint8_t* node = table + ((x * kGridPoints + y) * kGridPoints + z) * kNodeBytes;
 
+        // Average with the previous pixel when near, rounding up on even
+        // matrix values. Selected, not branched: nearness follows the dither.
+        const bool near = Near(x, prevX) & Near(y, prevY) & Near(z, prevZ);
+        const int32_t roundUp = static_cast<int32_t>(~m.a & 1);
         uint8_t levels[kNodeBytes];
-        if (Near(x, prevX) && Near(y, prevY) && Near(z, prevZ)) {
-            // Average with the previous pixel, rounding up on even matrix values.
-            const int32_t roundUp = (m.a & 1) == 0 ? 1 : 0;
-            for (int k = 0; k < kNodeBytes; ++k)
-                levels[k] = static_cast<uint8_t>((node[k] + prevLevels[k] + roundUp) >> 1);
-        } else {
-            for (int k = 0; k < kNodeBytes; ++k) levels[k] = node[k];
+        for (int k = 0; k < kNodeBytes; ++k) {
+            const int32_t smoothed = (node[k] + prevLevels[k] + roundUp) >> 1;
+            levels[k] = static_cast<uint8_t>(near ? smoothed : node[k]);
         }
         prevX = x;
         prevY = y;
@@ -111,12 +111,16 @@ int32_t DitherSixPlanes(HalftoneInstance* instance, const void* source, void* de
         const int64_t dark2 = c.t[2], light2 = c.t[3], single = c.t[4];
         // Each band sits right above the previous one while the bands fit in
         // the matrix; once they overflow it, the ink is placed from the top.
+        // Both answers are computed and one is picked (& rather than &&), as
+        // the dots follow the matrix and would defeat branch prediction.
         const bool blackDot = m.a < black;
-        const bool dark1Dot = black + dark1 <= top ? !blackDot && m.a < black + dark1 : top - m.a < dark1;
-        const bool light1Dot =
-            black + dark1 + light1 <= top ? !blackDot && !dark1Dot && m.a < black + dark1 + light1 : top - m.a < light1;
+        const bool dark1Stacked = !blackDot & (m.a < black + dark1);
+        const bool dark1Dot = black + dark1 <= top ? dark1Stacked : top - m.a < dark1;
+        const bool light1Stacked = !blackDot & !dark1Dot & (m.a < black + dark1 + light1);
+        const bool light1Dot = black + dark1 + light1 <= top ? light1Stacked : top - m.a < light1;
         const bool dark2Dot = m.b < dark2;
-        const bool light2Dot = dark2 + light2 <= top ? !dark2Dot && m.b < dark2 + light2 : top - m.b < light2;
+        const bool light2Stacked = !dark2Dot & (m.b < dark2 + light2);
+        const bool light2Dot = dark2 + light2 <= top ? light2Stacked : top - m.b < light2;
         out.Put(kPlaneBlack, blackDot);
         out.Put(kPlaneDark1, dark1Dot);
         out.Put(kPlaneLight1, light1Dot);

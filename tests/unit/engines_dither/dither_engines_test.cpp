@@ -103,15 +103,7 @@ void Randomise(EngineFixture& fixture, std::mt19937& random) {
     std::shuffle(fixture.matrix.begin(), fixture.matrix.end(), random);
     for (int32_t& c : fixture.dotCount) c = static_cast<int32_t>(random() % (kCells + 1) / 2);
     for (uint8_t& b : fixture.table) b = static_cast<uint8_t>(random());
-    const auto axis = [](int k) { return k == 31 ? 255 : 8 * k; };
-    for (int v = 0, k = 0; v < 256; ++v) {
-        if (v == axis(k)) {
-            fixture.gridStep[v] = GridStep{static_cast<uint8_t>(k++), 255};
-        } else {
-            const int weight = (axis(k) - v) * 255 / (axis(k) - axis(k - 1));
-            fixture.gridStep[v] = GridStep{static_cast<uint8_t>(k - 1), static_cast<uint8_t>(weight)};
-        }
-    }
+    SetBreakpointGridStep(fixture);
 }
 
 TEST_P(DitherEngines, RunsCutAtAllowedPointsGiveTheBitsOfOneRun) {

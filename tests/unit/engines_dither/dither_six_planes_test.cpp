@@ -333,6 +333,29 @@ TEST(DitherSixPlanes, OddLastPixelHasNoWhiteTest) {
     EXPECT_EQ(BlackDots(fixture, {kWhite}), (std::vector<bool>{true}));
 }
 
+TEST(DitherSixPlanes, EveryLevelStaysInsideTheTable) {
+    // The table ends at an inaccessible page: a node index beyond 31 on any
+    // axis faults. Every level meets every matrix low byte, in the pair loop
+    // and as the odd last pixel.
+    std::mt19937 random(31);
+    EngineFixture fixture = SixPlaneFixture();
+    SetBreakpointGridStep(fixture);
+    for (uint8_t& b : fixture.table) b = static_cast<uint8_t>(random());
+    GuardedSource table(fixture.table);
+    fixture.instance.buffers[kSlotLevelsOrTable].address = const_cast<uint8_t*>(table.data());
+    std::vector<uint8_t> line(kLineWidth * 3);
+    for (uint32_t row = 0; row < kMatrixSide; ++row) {
+        for (uint32_t i = 0; i < kLineWidth; ++i) {
+            line[i * 3] = static_cast<uint8_t>(i + row);
+            line[i * 3 + 1] = static_cast<uint8_t>(255 - i);
+            line[i * 3 + 2] = static_cast<uint8_t>(i * 7 + row);
+        }
+        Planes planes(6, kLineWidth / 8);
+        ASSERT_EQ(RunEngine(DitherSixPlanes, fixture, line.data(), planes, 0, kLineWidth - 1, 0, row), 0);
+        ASSERT_EQ(RunEngine(DitherSixPlanes, fixture, line.data() + 3 * row, planes, 0, 1, row, row), 0);
+    }
+}
+
 TEST(DitherSixPlanes, SourceFormatSixIsReadLikeAnyColourLayout) {
     std::mt19937 random(6);
     EngineFixture fixture = SixPlaneFixture();
