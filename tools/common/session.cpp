@@ -1,6 +1,6 @@
 #include "common/session.h"
 
-#include <cstring>
+#include <chrono>
 
 #include "common/result_codes.h"
 
@@ -97,6 +97,8 @@ bool OpenSession(const Pack& pack, const SessionOptions& options, Session* sessi
     ColorSettings settings = options.settings;
     settings.resources = reinterpret_cast<const ResourceTable*>(session->resourceTable.data());
 
+    using Clock = std::chrono::steady_clock;
+    const auto colourStart = Clock::now();
     int32_t next = 0;
     int32_t code = CmNew(&settings, &session->mode, 0, &next, &session->cm);
     if (code != SONTRA52_OK) {
@@ -109,6 +111,8 @@ bool OpenSession(const Pack& pack, const SessionOptions& options, Session* sessi
         return false;
     }
     session->lut = CmGetLut(session->cm);
+    const auto halftoneStart = Clock::now();
+    session->colourSetupSeconds = std::chrono::duration<double>(halftoneStart - colourStart).count();
 
     // The halftone copy of the CmLut still points into the CmInstance's grid
     // until its grid step has run: the CmInstance stays open meanwhile (and
@@ -126,6 +130,7 @@ bool OpenSession(const Pack& pack, const SessionOptions& options, Session* sessi
         CloseSession(session);
         return false;
     }
+    session->halftoneSetupSeconds = std::chrono::duration<double>(Clock::now() - halftoneStart).count();
     // Without the id list, the grid and the matrix the instance has no tables
     // and must not halftone (a profile record with halftone id 0, or an empty
     // id list).

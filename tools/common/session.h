@@ -14,8 +14,8 @@ namespace sontra52::tools {
 struct SessionOptions {
     ColorSettings settings{};  // resources is filled in by OpenSession
     PrintMode mode{};
-    bool calibrate = false;    // put the pack's calibration header in the resource table
-    int32_t gamma = 0;         // gamma x 100 for the resource table; 0 = leave it out
+    bool calibrate = false;  // put the pack's calibration header in the resource table
+    int32_t gamma = 0;       // gamma x 100 for the resource table; 0 = leave it out
 };
 
 struct Session {
@@ -26,6 +26,8 @@ struct Session {
     std::vector<int32_t> requested;            // ids asked for, in order
     std::vector<unsigned char> resourceTable;  // storage of the ResourceTable
     int32_t gammaValue = 0;
+    double colourSetupSeconds = 0;    // CmNew .. CmGetLut
+    double halftoneSetupSeconds = 0;  // HalftoneNew .. next = -1
 };
 
 // Drives CmNew .. next = -1 and HalftoneNew .. next = -1 with blocks from the

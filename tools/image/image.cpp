@@ -1,5 +1,6 @@
 #include "image/image.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -65,8 +66,7 @@ Image ToGray(const Image& image) {
     gray.pixels.resize(count);
     const uint8_t* rgb = image.pixels.data();
     for (size_t i = 0; i < count; ++i, rgb += 3) {
-        // Weights add up to 256, so equal components keep their value.
-        gray.pixels[i] = static_cast<uint8_t>((77u * rgb[0] + 150u * rgb[1] + 29u * rgb[2] + 128u) >> 8);
+        gray.pixels[i] = Luminance(rgb[0], rgb[1], rgb[2]);
     }
     return gray;
 }

@@ -39,6 +39,11 @@ Image ToGray(const Image& image);
 // RGB triples; gray values are repeated.
 Image ToRgb(const Image& image);
 
+// Rec. 601 luminance; the weights add up to 256, so equal components keep their value.
+inline uint8_t Luminance(uint32_t r, uint32_t g, uint32_t b) {
+    return static_cast<uint8_t>((77u * r + 150u * g + 29u * b + 128u) >> 8);
+}
+
 // c over white with coverage a (0..255), rounded.
 inline uint8_t OverWhite(uint32_t c, uint32_t a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
 // A 16-bit sample reduced to 8 bits, rounded.

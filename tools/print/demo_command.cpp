@@ -1,10 +1,133 @@
+// sontra52 demo: the built-in test chart printed in every engine set-up the
+// pack offers.
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "commands.h"
+#include "common/args.h"
+#include "common/output_file.h"
+#include "common/parallel.h"
+#include "common/progress.h"
+#include "common/session.h"
+#include "print/pack_option.h"
+#include "print/print_modes.h"
+#include "print/print_page.h"
+#include "print/test_chart.h"
 
 namespace sontra52::tools {
-int RunDemo(int, char**) {  // placeholder
-    std::fprintf(stderr, "sontra52: not built yet\n");
-    return 1;
+namespace {
+
+constexpr const char* kUsage =
+    "usage: sontra52 demo OUTDIR [--pack PACK] [-j N] [--quiet]\n"
+    "\n"
+    "Prints the built-in test chart (gray and colour ramps, saturated patches,\n"
+    "skin tones, a synthetic scene; 6 x 4 inches) in one mode per engine set-up\n"
+    "of the pack: OUTDIR/<mode>/chart-<ink>.png and OUTDIR/<mode>/chart-proof.png.\n";
+
+struct DemoResult {
+    bool ok = false;
+    std::string error;
+    PageOutput output;
+};
+
+bool PrintChart(const Pack& pack, const PrintModeChoice& choice, const std::string& outDir, Progress* progress,
+                DemoResult* result) {
+    const int32_t width = static_cast<int32_t>(std::lround(kChartWidthInches * choice.mode.xResolution));
+    const int32_t height = static_cast<int32_t>(std::lround(kChartHeightInches * choice.mode.yResolution));
+    SessionOptions options;
+    options.settings = choice.settings;
+    options.mode = choice.mode;
+    options.mode.lineWidth = width;
+    Session session;
+    std::string why;
+    if (!OpenSession(pack, options, &session, &why)) {
+        result->error = choice.name + ": " + why;
+        return false;
+    }
+    const std::string directory = (std::filesystem::path(outDir) / choice.name).string();
+    if (!EnsureDirectory(directory, &result->error)) {
+        CloseSession(&session);
+        return false;
+    }
+    const bool gray = choice.mode.sourceFormat == 0;
+    const bool printed = PrintPage(
+        &session, height, [&](int32_t y, uint8_t* out) { ChartRow(width, height, y, gray, out); },
+        (std::filesystem::path(directory) / "chart").string(), progress, &result->output, &why);
+    CloseSession(&session);
+    if (!printed) result->error = choice.name + ": " + why;
+    return printed;
 }
+
+}  // namespace
+
+int RunDemo(int argc, char** argv) {
+    std::string outDir;
+    std::string packPath;
+    int32_t jobs = 1;
+    bool quiet = false;
+    std::string error;
+    for (ArgCursor cursor{argc, argv, 0}; cursor.index < argc; ++cursor.index) {
+        const char* arg = argv[cursor.index];
+        std::string value;
+        if (IsHelp(arg)) {
+            std::fputs(kUsage, stdout);
+            return kExitOk;
+        } else if (TakeOption(&cursor, "--pack", &value, &error)) {
+            packPath = value;
+        } else if (TakeOption(&cursor, "-j", &value, &error) || TakeOption(&cursor, "--jobs", &value, &error)) {
+            if (error.empty() && !ParseInt(value, 1, 256, &jobs)) error = "bad value '" + value + "' for -j";
+        } else if (TakeFlag(&cursor, "--quiet") || TakeFlag(&cursor, "-q")) {
+            quiet = true;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            error = std::string("unknown option '") + arg + "' (see sontra52 demo --help)";
+        } else if (outDir.empty()) {
+            outDir = arg;
+        } else {
+            error = std::string("demo takes one output directory, not also '") + arg + "'";
+        }
+        if (!error.empty()) {
+            ReportError(error);
+            return kExitUsage;
+        }
+    }
+    if (outDir.empty()) {
+        ReportError("demo needs an output directory (see sontra52 demo --help)");
+        return kExitUsage;
+    }
+    Pack packStorage;
+    const Pack* pack = nullptr;
+    std::vector<PrintModeChoice> modes;
+    if (!ResolvePack(packPath, &packStorage, &pack, &error) || !ListPrintModes(*pack, &modes, &error)) {
+        ReportError(error);
+        return kExitFailure;
+    }
+    const std::vector<const PrintModeChoice*> picked = EngineModes(modes);
+    Progress progress;
+    uint64_t rows = 0;
+    for (const PrintModeChoice* m : picked)
+        rows += static_cast<uint64_t>(std::lround(kChartHeightInches * m->mode.yResolution));
+    StartProgress(&progress, "demo", rows, quiet);
+    std::vector<DemoResult> results(picked.size());
+    RunParallel(jobs, picked.size(), [&](size_t job, int) {
+        results[job].ok = PrintChart(*pack, *picked[job], outDir, &progress, &results[job]);
+    });
+    FinishProgress(&progress);
+    int status = kExitOk;
+    for (size_t i = 0; i < picked.size(); ++i) {
+        if (!results[i].ok) {
+            ReportError(results[i].error);
+            status = kExitFailure;
+            continue;
+        }
+        std::printf("%-34s", picked[i]->name.c_str());
+        const std::vector<std::string>& inks = InkNames(picked[i]->inks);
+        for (size_t k = 0; k < results[i].output.coverage.size(); ++k) {
+            std::printf(" %s %.1f%%", inks[k].c_str(), results[i].output.coverage[k]);
+        }
+        std::printf("\n");
+    }
+    return status;
+}
+
 }  // namespace sontra52::tools

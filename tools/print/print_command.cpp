@@ -1,10 +1,322 @@
+// sontra52 print: images through the library into ink planes and a proof.
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "commands.h"
+#include "common/args.h"
+#include "common/output_file.h"
+#include "common/parallel.h"
+#include "common/progress.h"
+#include "common/session.h"
+#include "image/image.h"
+#include "image/scale.h"
+#include "print/pack_option.h"
+#include "print/page_layout.h"
+#include "print/print_modes.h"
+#include "print/print_page.h"
 
 namespace sontra52::tools {
-int RunPrint(int, char**) {  // placeholder
-    std::fprintf(stderr, "sontra52: not built yet\n");
-    return 1;
+namespace {
+
+constexpr const char* kUsage =
+    "usage: sontra52 print INPUT... -o OUTDIR [options]\n"
+    "\n"
+    "Halftones each image (PNG, JPEG, TIFF, PNM) the way a printer driver does and\n"
+    "writes OUTDIR/NAME-<ink>.png (1 bit, black = dot) per ink plane and\n"
+    "OUTDIR/NAME-proof.png, the print as seen at about 150 dpi. Prints the ink\n"
+    "coverage of every plane.\n"
+    "\n"
+    "options:\n"
+    "  -o, --output OUTDIR      where the files go (created when missing)\n"
+    "  --pack PACK              resource pack (default: the built-in pack)\n"
+    "  --mode NAME              a print mode by name (see 'sontra52 modes')\n"
+    "  --method M               dither, diffusion or two-level\n"
+    "  --inks N                 1, 4 or 6\n"
+    "  --resolution XxY         e.g. 1440x720, or 720 for 720x720\n"
+    "  --media NAME             a medium of the pack's profile index\n"
+    "  --brightness N, --contrast N, --saturation N   -50..50\n"
+    "  --red N, --green N, --blue N                  colour offsets, -50..50\n"
+    "  --gamma G                1.0..3.0 (or 100..300 in hundredths)\n"
+    "  --calibrate              apply the pack's calibration\n"
+    "  --size WxH               page of W x H dots, the image stretched onto it\n"
+    "  --page a4|letter         the paper size, the image fitted inside margins\n"
+    "                           (default: the image's own size, one pixel per\n"
+    "                           row, widened for unequal resolutions)\n"
+    "  -j N                     print N inputs at a time\n"
+    "  --quiet                  no progress bar\n";
+
+struct PrintOptions {
+    std::vector<std::string> inputs;
+    std::string outDir;
+    std::string packPath;
+    ModeFilter filter;
+    ColorSettings enhancements{};
+    int32_t gamma = 0;
+    bool calibrate = false;
+    PageRequest page;
+    int32_t jobs = 1;
+    bool quiet = false;
+};
+
+// 1.0..3.0, or the library's own hundredths 100..300.
+bool ParseGamma(const std::string& text, int32_t* gamma) {
+    if (text.find('.') == std::string::npos) return ParseInt(text, 100, 300, gamma);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !(value >= 1.0 && value <= 3.0)) return false;
+    *gamma = static_cast<int32_t>(std::lround(value * 100));
+    return true;
 }
+
+bool ParseResolution(const std::string& text, int32_t* x, int32_t* y) {
+    if (text.find('x') != std::string::npos) return ParseDimensions(text, 100000, x, y);
+    if (!ParseInt(text, 1, 100000, x)) return false;
+    *y = *x;
+    return true;
+}
+
+// Returns kExitOk to go on, anything else to exit with it.
+int ParseOptions(int argc, char** argv, PrintOptions* options) {
+    std::string error;
+    bool pageSet = false;
+    for (ArgCursor cursor{argc, argv, 0}; cursor.index < argc; ++cursor.index) {
+        const char* arg = argv[cursor.index];
+        std::string value;
+        auto bad = [&](const char* option) {
+            ReportError(error.empty() ? std::string("bad value '") + value + "' for " + option : error);
+            return kExitUsage;
+        };
+        auto setting = [&](const char* option, int32_t* field) {
+            return ParseInt(value, -50, 50, field) ? kExitOk : bad(option);
+        };
+        int status = kExitOk;
+        if (IsHelp(arg)) {
+            std::fputs(kUsage, stdout);
+            return -1;
+        } else if (TakeOption(&cursor, "-o", &value, &error) || TakeOption(&cursor, "--output", &value, &error)) {
+            if (!error.empty() || value.empty()) return bad("-o");
+            options->outDir = value;
+        } else if (TakeOption(&cursor, "--pack", &value, &error)) {
+            if (!error.empty()) return bad("--pack");
+            options->packPath = value;
+        } else if (TakeOption(&cursor, "--mode", &value, &error)) {
+            if (!error.empty()) return bad("--mode");
+            options->filter.name = value;
+        } else if (TakeOption(&cursor, "--method", &value, &error)) {
+            HalftoneKind method;
+            if (!error.empty() || !ParseMethodName(value, &method)) return bad("--method");
+            options->filter.method = static_cast<int32_t>(method);
+        } else if (TakeOption(&cursor, "--inks", &value, &error)) {
+            int32_t inks = 0;
+            if (!error.empty() || !ParseInt(value, 1, 6, &inks) || (inks != 1 && inks != 4 && inks != 6)) {
+                return bad("--inks");
+            }
+            options->filter.inks = inks;
+        } else if (TakeOption(&cursor, "--resolution", &value, &error)) {
+            if (!error.empty() || !ParseResolution(value, &options->filter.xResolution, &options->filter.yResolution)) {
+                return bad("--resolution");
+            }
+        } else if (TakeOption(&cursor, "--media", &value, &error)) {
+            if (!error.empty() || value.empty()) return bad("--media");
+            options->filter.medium = value;
+        } else if (TakeOption(&cursor, "--brightness", &value, &error)) {
+            status = error.empty() ? setting("--brightness", &options->enhancements.brightness) : bad("--brightness");
+        } else if (TakeOption(&cursor, "--contrast", &value, &error)) {
+            status = error.empty() ? setting("--contrast", &options->enhancements.contrast) : bad("--contrast");
+        } else if (TakeOption(&cursor, "--saturation", &value, &error)) {
+            status = error.empty() ? setting("--saturation", &options->enhancements.saturation) : bad("--saturation");
+        } else if (TakeOption(&cursor, "--red", &value, &error)) {
+            status = error.empty() ? setting("--red", &options->enhancements.redOffset) : bad("--red");
+        } else if (TakeOption(&cursor, "--green", &value, &error)) {
+            status = error.empty() ? setting("--green", &options->enhancements.greenOffset) : bad("--green");
+        } else if (TakeOption(&cursor, "--blue", &value, &error)) {
+            status = error.empty() ? setting("--blue", &options->enhancements.blueOffset) : bad("--blue");
+        } else if (TakeOption(&cursor, "--gamma", &value, &error)) {
+            if (!error.empty() || !ParseGamma(value, &options->gamma)) return bad("--gamma");
+        } else if (TakeFlag(&cursor, "--calibrate")) {
+            options->calibrate = true;
+        } else if (TakeOption(&cursor, "--size", &value, &error)) {
+            if (!error.empty() || pageSet ||
+                !ParseDimensions(value, kMaxPageDots, &options->page.width, &options->page.height)) {
+                if (pageSet) error = "--size and --page exclude each other";
+                return bad("--size");
+            }
+            options->page.size = PageSize::Pixels;
+            pageSet = true;
+        } else if (TakeOption(&cursor, "--page", &value, &error)) {
+            if (!error.empty() || pageSet || !ParsePaperName(value, &options->page.size)) {
+                if (pageSet) error = "--size and --page exclude each other";
+                return bad("--page");
+            }
+            pageSet = true;
+        } else if (TakeOption(&cursor, "-j", &value, &error) || TakeOption(&cursor, "--jobs", &value, &error)) {
+            if (!error.empty() || !ParseInt(value, 1, 256, &options->jobs)) return bad("-j");
+        } else if (TakeFlag(&cursor, "--quiet") || TakeFlag(&cursor, "-q")) {
+            options->quiet = true;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            ReportError(std::string("unknown option '") + arg + "' (see sontra52 print --help)");
+            return kExitUsage;
+        } else {
+            options->inputs.push_back(arg);
+        }
+        if (status != kExitOk) return status;
+    }
+    if (options->inputs.empty()) {
+        ReportError("print needs at least one input image (see sontra52 print --help)");
+        return kExitUsage;
+    }
+    if (options->outDir.empty()) {
+        ReportError("print needs an output directory: -o OUTDIR");
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
+SessionOptions MakeSessionOptions(const PrintModeChoice& choice, const PrintOptions& options, int32_t lineWidth) {
+    SessionOptions session;
+    session.settings = choice.settings;
+    session.settings.brightness = options.enhancements.brightness;
+    session.settings.contrast = options.enhancements.contrast;
+    session.settings.saturation = options.enhancements.saturation;
+    session.settings.redOffset = options.enhancements.redOffset;
+    session.settings.greenOffset = options.enhancements.greenOffset;
+    session.settings.blueOffset = options.enhancements.blueOffset;
+    session.mode = choice.mode;
+    session.mode.lineWidth = lineWidth;
+    session.gamma = options.gamma;
+    session.calibrate = options.calibrate;
+    return session;
+}
+
+struct InputResult {
+    bool ok = false;
+    std::string error;
+    PagePlacement placement;
+    PageOutput output;
+};
+
+struct PrintContext {
+    const Pack* pack;
+    const PrintModeChoice* mode;
+    const PrintOptions* options;
+    Progress progress;
+    std::mutex directoryLock;
+};
+
+// A fresh instance pair per page: an error-diffusion instance keeps the last
+// row's error, and a new page that starts again at row 0 would inherit it.
+bool PrintInput(PrintContext* context, const std::string& input, const std::string& outputBase, InputResult* result) {
+    Image image;
+    if (!ReadImageFile(input, &image, &result->error)) return false;
+    image = context->mode->inks == 1 ? ToGray(image) : ToRgb(image);
+    const PrintMode& mode = context->mode->mode;
+    if (!LayoutPage(context->options->page, image.width, image.height, mode.xResolution, mode.yResolution,
+                    &result->placement, &result->error)) {
+        result->error = input + ": " + result->error;
+        return false;
+    }
+    PageRowSource rows;
+    BuildPageRowSource(image, result->placement, &rows);
+    Session session;
+    std::string why;
+    if (!OpenSession(*context->pack, MakeSessionOptions(*context->mode, *context->options, result->placement.pageWidth),
+                     &session, &why)) {
+        result->error = input + ": setting up " + context->mode->name + ": " + why;
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(context->directoryLock);
+        if (!EnsureDirectory(context->options->outDir, &result->error)) {
+            CloseSession(&session);
+            return false;
+        }
+    }
+    AddProgressTotal(&context->progress, static_cast<uint64_t>(result->placement.pageHeight));
+    const bool printed = PrintPage(
+        &session, result->placement.pageHeight, [&](int32_t y, uint8_t* out) { ReadPageRow(&rows, y, out); },
+        outputBase, &context->progress, &result->output, &why);
+    CloseSession(&session);
+    if (!printed) result->error = input + ": " + why;
+    return printed;
+}
+
+void ReportInput(const std::string& input, const PrintModeChoice& mode, const InputResult& result) {
+    std::printf("%s: %s, %d x %d dots\n", input.c_str(), mode.name.c_str(), result.placement.pageWidth,
+                result.placement.pageHeight);
+    const std::vector<std::string>& inks = InkNames(mode.inks);
+    for (size_t k = 0; k < result.output.coverage.size(); ++k) {
+        std::printf("  %-14s %6.2f%%  %s\n", inks[k].c_str(), result.output.coverage[k],
+                    result.output.planeFiles[k].c_str());
+    }
+    std::printf("  %-14s          %s\n", "proof", result.output.proofFile.c_str());
+}
+
+}  // namespace
+
+int RunPrint(int argc, char** argv) {
+    PrintOptions options;
+    const int parsed = ParseOptions(argc, argv, &options);
+    if (parsed != kExitOk) return parsed < 0 ? kExitOk : parsed;
+
+    std::string error;
+    Pack packStorage;
+    const Pack* pack = nullptr;
+    std::vector<PrintModeChoice> modes;
+    if (!ResolvePack(options.packPath, &packStorage, &pack, &error) || !ListPrintModes(*pack, &modes, &error)) {
+        ReportError(error);
+        return kExitFailure;
+    }
+    const PrintModeChoice* mode = ChooseMode(modes, options.filter, &error);
+    if (mode == nullptr) {
+        ReportError(error);
+        return kExitUsage;
+    }
+    // Every input must exist, and no two may write the same files.
+    std::vector<std::string> bases;
+    std::set<std::string> seen;
+    for (const std::string& input : options.inputs) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(input, ec)) {
+            ReportError(input + ": no such file");
+            return kExitFailure;
+        }
+        const std::string stem = std::filesystem::path(input).stem().string();
+        if (!seen.insert(stem).second) {
+            ReportError("two inputs are named '" + stem + "'; their outputs would overwrite each other");
+            return kExitUsage;
+        }
+        bases.push_back((std::filesystem::path(options.outDir) / stem).string());
+    }
+    // One set-up before any page, so a pack or mode the library refuses is
+    // reported once rather than per input.
+    Session probe;
+    if (!OpenSession(*pack, MakeSessionOptions(*mode, options, 1), &probe, &error)) {
+        ReportError("setting up " + mode->name + ": " + error);
+        return kExitFailure;
+    }
+    CloseSession(&probe);
+
+    PrintContext context{pack, mode, &options, {}, {}};
+    StartProgress(&context.progress, "printing", 0, options.quiet);
+    std::vector<InputResult> results(options.inputs.size());
+    RunParallel(options.jobs, options.inputs.size(), [&](size_t job, int) {
+        results[job].ok = PrintInput(&context, options.inputs[job], bases[job], &results[job]);
+    });
+    FinishProgress(&context.progress);
+
+    int status = kExitOk;
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (results[i].ok) {
+            ReportInput(options.inputs[i], *mode, results[i]);
+        } else {
+            ReportError(results[i].error);
+            status = kExitFailure;
+        }
+    }
+    return status;
+}
+
 }  // namespace sontra52::tools

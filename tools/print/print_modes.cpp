@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace sontra52::tools {
 namespace {
 
 constexpr size_t kColorTableHeaderBytes = 76;  // through the four grid sizes
+constexpr int32_t kPreferredResolution = 720;
 
 struct TableHeader {
     int32_t channels = 0;
@@ -29,9 +32,17 @@ std::string Lower(std::string text) {
     return text;
 }
 
-PrintModeChoice BaseChoice(const ProfileRecord& record, const TableHeader& header) {
+// halftoneMethod of the print mode: 1 diffusion, 3 dither, 0 two-level dither.
+int32_t HalftoneMethodValue(HalftoneKind method) {
+    return method == HalftoneKind::Diffusion ? 1 : method == HalftoneKind::Dither ? 3 : 0;
+}
+
+PrintModeChoice BaseChoice(const ProfileRecord& record, const TableHeader& header, HalftoneKind method, int32_t inks) {
     PrintModeChoice choice;
     choice.record = record;
+    choice.method = method;
+    choice.inks = inks;
+    choice.mode.halftoneMethod = HalftoneMethodValue(method);
     choice.channels = header.channels;
     choice.dotClass = header.dotClass;
     choice.mode.xResolution = record.xResolution;
@@ -44,47 +55,56 @@ PrintModeChoice BaseChoice(const ProfileRecord& record, const TableHeader& heade
 
 void AddGray(const ProfileRecord& record, const TableHeader& header, HalftoneKind method,
              std::vector<PrintModeChoice>* out) {
-    PrintModeChoice choice = BaseChoice(record, header);
-    choice.method = method;
-    choice.inks = 1;
-    choice.mode.halftoneMethod = method == HalftoneKind::Diffusion ? 1 : method == HalftoneKind::Dither ? 3 : 0;
-    // A monochrome source always matches with match mode 0.
-    choice.settings.colorMode = 0;
+    PrintModeChoice choice = BaseChoice(record, header, method, 1);
     out->push_back(choice);
 }
 
 void AddColour(const ProfileRecord& record, const TableHeader& header, HalftoneKind method, int32_t inks,
                std::vector<PrintModeChoice>* out) {
-    PrintModeChoice choice = BaseChoice(record, header);
-    choice.method = method;
-    choice.inks = inks;
-    choice.mode.halftoneMethod = method == HalftoneKind::Diffusion ? 1 : method == HalftoneKind::Dither ? 3 : 0;
+    PrintModeChoice choice = BaseChoice(record, header, method, inks);
     choice.mode.sourceFormat = 1;
     choice.mode.inkSet = kColourInkSet;
-    // Match mode 4 comes from colorMode 2, which also lets the table's own
-    // colour corrections apply; other positions are reached by a colorMode
-    // of the same value.
+    // The match mode follows colorMode (2 gives 4 and lets the table's own
+    // colour corrections apply). Two-level dithering forces colorMode 2, so
+    // match mode 0 is reached there through colorAdjust 4.
     choice.settings.colorMode = record.modePosition == 4 ? 2 : record.modePosition;
+    if (method == HalftoneKind::TwoLevel && record.modePosition == 0) choice.settings.colorAdjust = 4;
     out->push_back(choice);
 }
 
 // The combinations one record serves. Six-plane engines read six-byte nodes
 // and the four-plane engine four-byte nodes, so the table decides the inks.
+// A gray source always matches with match mode 0.
 void AddRecordModes(const ProfileRecord& record, const TableHeader& header, std::vector<PrintModeChoice>* out) {
     const bool dither = record.methodPosition == kIndexMethodDither;
     const bool diffusion = record.methodPosition == kIndexMethodDiffusion;
     if (!dither && !diffusion) return;
+    const HalftoneKind method = diffusion ? HalftoneKind::Diffusion : HalftoneKind::Dither;
     if (record.modePosition == 0) {
-        AddGray(record, header, diffusion ? HalftoneKind::Diffusion : HalftoneKind::Dither, out);
+        AddGray(record, header, method, out);
         if (dither) AddGray(record, header, HalftoneKind::TwoLevel, out);
-        return;
     }
     if (header.channels == 6) {
-        AddColour(record, header, diffusion ? HalftoneKind::Diffusion : HalftoneKind::Dither, 6, out);
-    } else if (header.channels == 4 && dither && record.modePosition == 4) {
-        // Two-level dithering is matched with match mode 4 whatever colorMode says.
+        AddColour(record, header, method, 6, out);
+    } else if (header.channels == 4 && dither && (record.modePosition == 4 || record.modePosition == 0)) {
         AddColour(record, header, HalftoneKind::TwoLevel, 4, out);
     }
+}
+
+// Gray printing reads only the black channel: of records that differ only in
+// their table, the one with the fewest channels (a black-only table) serves.
+void DropRedundantGray(std::vector<PrintModeChoice>* modes) {
+    using Key = std::tuple<HalftoneKind, int32_t, int32_t, int32_t>;
+    std::map<Key, int32_t> fewest;
+    auto key = [](const PrintModeChoice& m) {
+        return Key{m.method, m.mode.xResolution, m.mode.yResolution, m.record.mediumPosition};
+    };
+    for (const PrintModeChoice& m : *modes) {
+        if (m.inks != 1) continue;
+        auto [at, inserted] = fewest.insert({key(m), m.channels});
+        if (!inserted) at->second = std::min(at->second, m.channels);
+    }
+    std::erase_if(*modes, [&](const PrintModeChoice& m) { return m.inks == 1 && m.channels > fewest[key(m)]; });
 }
 
 std::string BaseName(const PrintModeChoice& m) {
@@ -107,8 +127,8 @@ int ResolutionRank(int32_t x, int32_t y) {
     return 2;
 }
 
-// Names stay short where they can: the medium, then the variant, then the
-// record's mode name are added only to tell otherwise equal names apart.
+// Names stay short where they can: the medium, then the record's mode name,
+// then the variant are added only to tell otherwise equal names apart.
 void AssignNames(std::vector<PrintModeChoice>* modes) {
     std::map<std::string, int> counts;
     for (PrintModeChoice& m : *modes) counts[m.name = BaseName(m)]++;
@@ -121,8 +141,8 @@ void AssignNames(std::vector<PrintModeChoice>* modes) {
         counts = next;
     };
     refine([](const PrintModeChoice& m) { return Lower(m.record.mediumName); });
-    refine([](const PrintModeChoice& m) { return "v" + std::to_string(m.record.variant); });
     refine([](const PrintModeChoice& m) { return Lower(m.record.modeName); });
+    refine([](const PrintModeChoice& m) { return "v" + std::to_string(m.record.variant); });
     std::map<std::string, int> seen;
     for (PrintModeChoice& m : *modes) {
         if (counts[m.name] > 1) m.name += "-" + std::to_string(++seen[m.name]);
@@ -195,11 +215,14 @@ bool ListPrintModes(const Pack& pack, std::vector<PrintModeChoice>* modes, std::
         TableHeader header;
         if (ReadTableHeader(pack, r.tableId, &header)) AddRecordModes(r, header, modes);
     }
+    DropRedundantGray(modes);
     std::stable_sort(modes->begin(), modes->end(), [](const PrintModeChoice& a, const PrintModeChoice& b) {
         const auto key = [](const PrintModeChoice& m) {
-            return std::make_tuple(-m.inks, MethodRank(m.method),
-                                   ResolutionRank(m.mode.xResolution, m.mode.yResolution), m.mode.xResolution,
-                                   m.mode.yResolution, m.record.mediumPosition, m.record.variant);
+            // 720 dpi first among equal ranks: the usual choice when nothing is asked for.
+            return std::make_tuple(
+                -m.inks, MethodRank(m.method), ResolutionRank(m.mode.xResolution, m.mode.yResolution),
+                std::abs(m.mode.xResolution - kPreferredResolution), m.mode.xResolution, m.mode.yResolution,
+                m.record.mediumPosition, m.record.modePosition, m.record.variant);
         };
         return key(a) < key(b);
     });
@@ -209,6 +232,18 @@ bool ListPrintModes(const Pack& pack, std::vector<PrintModeChoice>* modes, std::
         return false;
     }
     return true;
+}
+
+std::vector<const PrintModeChoice*> EngineModes(const std::vector<PrintModeChoice>& modes) {
+    std::vector<const PrintModeChoice*> picked;
+    std::set<std::tuple<int32_t, HalftoneKind, bool>> seen;
+    for (const PrintModeChoice& m : modes) {
+        // Only error diffusion has an engine of its own for 1440 x 720.
+        const bool fine =
+            m.method == HalftoneKind::Diffusion && m.mode.xResolution == 1440 && m.mode.yResolution == 720;
+        if (seen.insert({m.inks, m.method, fine}).second) picked.push_back(&m);
+    }
+    return picked;
 }
 
 const PrintModeChoice* ChooseMode(const std::vector<PrintModeChoice>& modes, const ModeFilter& filter,

@@ -54,6 +54,11 @@ struct ModeFilter {
 const PrintModeChoice* ChooseMode(const std::vector<PrintModeChoice>& modes, const ModeFilter& filter,
                                   std::string* error);
 
+// One mode per engine set-up (inks, method, and 1440 x 720 or not for error
+// diffusion), the first of each in the order of ListPrintModes: what demo
+// and bench run.
+std::vector<const PrintModeChoice*> EngineModes(const std::vector<PrintModeChoice>& modes);
+
 const char* MethodName(HalftoneKind method);  // "dither", "diffusion", "two-level"
 bool ParseMethodName(const std::string& text, HalftoneKind* method);
 // "720" for equal resolutions, else "1440x720".
