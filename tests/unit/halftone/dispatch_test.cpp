@@ -102,11 +102,11 @@ TEST(Dispatch, RefusesAnInstanceWhoseSequenceDidNotFinish) {
     const std::vector<uint8_t>* data[3] = {&blocks.ids, &blocks.grid, &blocks.matrix};
     const std::vector<uint8_t> white(300, 255);
     for (int step = 0; step <= 3; ++step) {
-        std::vector<uint8_t> out(64, 0xA5);
+        std::vector<uint8_t> out(6 * 16, 0xA5);
         const int32_t rc = sontra52::Halftone(h, white.data(), out.data(), 16, 0, 8, 0, 0, 0, 0, 0);
         EXPECT_EQ(rc, step < 3 ? 768 : 0) << "after " << step << " blocks";
         if (step < 3) {
-            EXPECT_EQ(out, std::vector<uint8_t>(64, 0xA5)) << "after " << step << " blocks";
+            EXPECT_EQ(out, std::vector<uint8_t>(6 * 16, 0xA5)) << "after " << step << " blocks";
             ASSERT_EQ(sontra52::HalftoneSetResource(h, {data[step]->data(), kUnknownSize}, &next), 0);
         }
     }
@@ -116,7 +116,7 @@ TEST(Dispatch, RefusesAnInstanceWhoseSequenceDidNotFinish) {
     source.lut.densityLow = 300;
     const SequenceRun run = RunSequence(mode, source.lut);
     ASSERT_EQ(run.steps[2], 768);
-    std::vector<uint8_t> out(64, 0xA5);
+    std::vector<uint8_t> out(6 * 16, 0xA5);
     EXPECT_EQ(sontra52::Halftone(run.instance, white.data(), out.data(), 16, 0, 8, 0, 0, 0, 0, 0), 768);
     EXPECT_EQ(sontra52::HalftoneDelete(run.instance), 0);
 }

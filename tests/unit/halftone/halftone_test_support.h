@@ -23,6 +23,7 @@ inline uint8_t DistinctNode(int32_t i0, int32_t i1, int32_t i2, int32_t n) {
 
 struct TestLut {
     CmLut lut{};
+    Block block = nullptr;  // kept apart: tests may clear lut.tableBlock
 
     TestLut(int32_t channels, const std::vector<uint8_t>& axis, TestNode node = DistinctNode) {
         const auto p = static_cast<int32_t>(axis.size());
@@ -34,7 +35,8 @@ struct TestLut {
         lut.densityHigh = 100;
         lut.halftoneId = 300;
         void* address = nullptr;
-        ObtainBlock(static_cast<uint32_t>(p * p * p * channels), false, &lut.tableBlock, &address);
+        ObtainBlock(static_cast<uint32_t>(p * p * p * channels), false, &block, &address);
+        lut.tableBlock = block;
         lut.table = static_cast<uint8_t*>(address);
         uint8_t* out = lut.table;
         for (int32_t i0 = 0; i0 < p; ++i0)
@@ -42,7 +44,7 @@ struct TestLut {
                 for (int32_t i2 = 0; i2 < p; ++i2)
                     for (int32_t n = 0; n < channels; ++n) *out++ = node(i0, i1, i2, n);
     }
-    ~TestLut() { ReleaseBlock(lut.tableBlock); }
+    ~TestLut() { ReleaseBlock(block); }
     TestLut(const TestLut&) = delete;
     TestLut& operator=(const TestLut&) = delete;
 };
