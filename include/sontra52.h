@@ -12,7 +12,9 @@
 
 #if defined(_WIN32)
 #  define SONTRA52_CALL __stdcall
-#  if defined(SONTRA52_BUILDING)
+/* The DLL exports through its module-definition file; SONTRA52_STATIC is for
+   programs that link the library's objects directly. */
+#  if defined(SONTRA52_BUILDING) || defined(SONTRA52_STATIC)
 #    define SONTRA52_API
 #  else
 #    define SONTRA52_API __declspec(dllimport)

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "mem/platform_memory.h"
 
 namespace sontra52::platform {
@@ -23,7 +25,12 @@ bool Release(void* block) {
 }
 
 void ShowAllocFailure(const char* caption, const char* text) {
+#ifdef SONTRA52_FAULT_SEAM
+    // Test builds fail allocations on purpose; a modal box would stall them.
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+#else
     MessageBoxA(nullptr, text, caption, MB_OK);
+#endif
 }
 
 }  // namespace sontra52::platform
