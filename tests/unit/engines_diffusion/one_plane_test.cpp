@@ -233,22 +233,26 @@ TEST(OnePlaneDiffusion, ThePixelsKernelLandsAtItsOffsets) {
     }
 }
 
-TEST(OnePlaneDiffusion, JitterFromTheMatrixLowByteMovesTheThreshold) {
-    // u = 100 on a fresh line; a dot when threshold + J(v & 255) <= 100.
+TEST(OnePlaneDiffusion, TheDotFollowsThresholdJitterAndHeldError) {
+    // Level 100; a dot when threshold + J(v & 255) <= 100 + (held >> 5), the
+    // held error rounding down.
     const struct {
-        int32_t threshold, matrixValue;
+        int32_t threshold, matrixValue, held;
         bool dot;
-    } cases[] = {{80, 10, true},    {81, 10, false}, {80, 256 + 10, true}, {120, 200, true},
-                 {121, 200, false}, {76, 3, true},   {77, 3, false},       {124, 250, true}};
+    } cases[] = {{80, 10, 0, true},    {81, 10, 0, false},   {80, 256 + 10, 0, true}, {120, 200, 0, true},
+                 {121, 200, 0, false}, {76, 3, 0, true},     {77, 3, 0, false},       {124, 250, 0, true},
+                 {78, 10, -33, true},  {79, 10, -33, false}, {81, 10, 63, true},      {82, 10, 63, false}};
     for (const NamedEngine& e : kOnePlaneEngines) {
         for (const auto& c : cases) {
             GrayDiffusion f(e.xResolution, e.yResolution, 16);
             f.SetMatrix(1, 1, {c.matrixValue});
             f.threshold[100] = c.threshold;
+            f.Cell(0) = c.held;
             const uint8_t source = 100;
             DiffusionPlanes planes(1, 1);
             ASSERT_EQ(RunDiffusion(e.engine, f, &source, planes, 1, 0, 0), 0);
-            EXPECT_EQ(planes.Bit(0, 0), c.dot) << e.name << " threshold " << c.threshold << " v " << c.matrixValue;
+            EXPECT_EQ(planes.Bit(0, 0), c.dot)
+                << e.name << " threshold " << c.threshold << " v " << c.matrixValue << " held " << c.held;
         }
     }
 }

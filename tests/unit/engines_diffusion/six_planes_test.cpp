@@ -243,14 +243,15 @@ TEST(SixPlaneDiffusion, ADarkDotTakesAFullDotFromItsLightInk) {
 }
 
 TEST(SixPlaneDiffusion, LightDotsFollowTheirThresholdWithJitter) {
-    // Fresh lines, no dithered dots: a = light + dark. m24 = 0 gives jitter
-    // +24 for light 1 and -24 for light 2; the index saturates at 511.
+    // No dithered dots: a = held / 32 (toward zero) + light + dark. m24 = 0
+    // gives jitter +24 for light 1 and -24 for light 2; the index saturates at 511.
     struct Case {
         const char* name;
         Amounts node;
         int32_t index, threshold;  // the one threshold entry set, all others never fire
         int32_t m24;
         bool light1, light2;
+        int32_t held = 0;  // in both lines' cell
     };
     const std::vector<Case> cases = {
         {"light 1 at its threshold", {0, 100, 0, 0, 0, 0}, 100, 76, 0, true, false},
@@ -263,6 +264,10 @@ TEST(SixPlaneDiffusion, LightDotsFollowTheirThresholdWithJitter) {
         {"index 511", {0, 101, 0, 0, 0, 205}, 511, kAlways, 0, true, false},
         {"index 512 reads 511", {0, 102, 0, 0, 0, 205}, 511, kAlways, 0, true, false},
         {"index 1275 reads 511", {255, 255, 255, 255, 0, 255}, 511, kAlways, 0, true, true},
+        {"negative held error truncates toward zero", {0, 100, 0, 0, 0, 0}, 100, 75, 0, true, false, -33},
+        {"and not beyond", {0, 100, 0, 0, 0, 0}, 100, 76, 0, false, false, -33},
+        {"light 2 likewise", {0, 0, 0, 100, 0, 0}, 100, 123, 0, false, true, -33},
+        {"positive held error", {0, 100, 0, 0, 0, 0}, 100, 77, 0, true, false, 63},
     };
     for (const NamedEngine& e : kSixPlaneEngines) {
         for (const Case& c : cases) {
@@ -272,6 +277,7 @@ TEST(SixPlaneDiffusion, LightDotsFollowTheirThresholdWithJitter) {
             f.threshold[c.index] = c.threshold;
             f.SetNode(1, 1, 1, c.node);
             f.matrix[24] = c.m24;  // m24 of column 0
+            f.CellA(0) = f.CellB(0) = c.held;
             const auto source = Pixels({Node(1), kWhitePixel});
             DiffusionPlanes planes(6, 1);
             ASSERT_EQ(RunDiffusion(e.engine, f, source.data(), planes, 2, 0, 0), 0);
