@@ -34,8 +34,9 @@ inline int32_t DitheredNode(const GridStep& step, int32_t threshold) {
 // The nearer grid node of one component (ties go up).
 inline int32_t NearestNode(const GridStep& step) { return step.node + (step.weight <= 128 ? 1 : 0); }
 
-// Within one grid step of the previous node.
-inline bool Near(int32_t a, int32_t b) { return static_cast<uint32_t>(a - b + 1) <= 2u; }
+// Within one grid step of the previous node: 1 or 0, so the three tests can
+// be combined without branches (and without '&' on bools, which clang flags).
+inline uint32_t Near(int32_t a, int32_t b) { return static_cast<uint32_t>(a - b + 1) <= 2u ? 1u : 0u; }
 
 struct MatrixValues {
     int64_t a, b, c;
@@ -94,7 +95,7 @@ int32_t DitherSixPlanes(HalftoneInstance* instance, const void* source, void* de
 
         // Average with the previous pixel when near, rounding up on even
         // matrix values. Selected, not branched: nearness follows the dither.
-        const bool near = Near(x, prevX) & Near(y, prevY) & Near(z, prevZ);
+        const bool near = (Near(x, prevX) & Near(y, prevY) & Near(z, prevZ)) != 0;
         const int32_t roundUp = static_cast<int32_t>(~m.a & 1);
         uint8_t levels[kNodeBytes];
         for (int k = 0; k < kNodeBytes; ++k) {
