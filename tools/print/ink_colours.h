@@ -1,16 +1,18 @@
-// How each ink looks as a solid on white paper (sRGB), in the engines'
-// plane order. Light inks carry about a third of their dark partner's dye.
+// How each ink looks on white paper, in the engines' plane order: the share
+// of light (linear, 0..1, per red, green and blue) a dot lets through.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace sontra52::tools {
 
-struct InkColour {
-    uint8_t rgb[3];
-};
+using Transmittance = std::array<double, 3>;
 
-const std::vector<InkColour>& InkColours(int32_t planes);
+// planes: 1, 4 or 6. Light inks hold a third of their dark partner's dye, as
+// the colour tables assume (one unit of dark ink stands for three of light):
+// a solid of light ink passes as much light as dark ink on a third of the area.
+std::vector<Transmittance> InkTransmittances(int32_t planes);
 
 }  // namespace sontra52::tools

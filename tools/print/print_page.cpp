@@ -47,7 +47,8 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowFunction& rows
     const std::vector<std::string>& inks = InkNames(planes);
 
     ProofRenderer proof;
-    StartProof(planes, width, pageHeight, mode.xResolution, mode.yResolution, &proof);
+    StartProof(planes, width, pageHeight, mode.xResolution, mode.yResolution, session->lut->densityLow,
+               session->lut->densityHigh, &proof);
 
     *output = PageOutput{};
     PageFiles page;

@@ -3,36 +3,56 @@
 #include <algorithm>
 #include <cmath>
 
-#include "print/ink_colours.h"
-
 namespace sontra52::tools {
 namespace {
 
-constexpr double kLightScale = 65535.0;
-constexpr int32_t kEncodeSteps = 4096;  // linear light in steps of 16
-
-double ToLinear(double srgb) { return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4); }
 double ToSrgb(double linear) {
     return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
 
 void WriteBand(ProofRenderer* proof, uint8_t* rgbOut) {
-    for (int32_t c = 0; c < proof->proofWidth; ++c) {
-        const uint32_t n = proof->counts[c] == 0 ? 1 : proof->counts[c];
+    for (int32_t column = 0; column < proof->proofWidth; ++column) {
+        const double cells = proof->cells[column] == 0 ? 1.0 : proof->cells[column];
+        double light[3] = {1, 1, 1};
+        for (int32_t p = 0; p < proof->planes; ++p) {
+            const double share = proof->dots[static_cast<size_t>(column) * proof->planes + p] / cells;
+            const double area = proof->coveredArea[static_cast<size_t>(std::lround(share * kCoverageSteps))];
+            for (int32_t k = 0; k < 3; ++k) light[k] *= 1.0 - area * (1.0 - proof->inks[p][k]);
+        }
         for (int32_t k = 0; k < 3; ++k) {
-            const uint32_t light = proof->sums[3 * c + k] / n;
-            rgbOut[3 * c + k] = proof->encode[std::min<uint32_t>(light >> 4, kEncodeSteps - 1)];
+            rgbOut[3 * column + k] = static_cast<uint8_t>(std::lround(std::clamp(ToSrgb(light[k]), 0.0, 1.0) * 255));
         }
     }
-    std::fill(proof->sums.begin(), proof->sums.end(), 0u);
-    std::fill(proof->counts.begin(), proof->counts.end(), 0u);
+    std::fill(proof->dots.begin(), proof->dots.end(), 0u);
+    std::fill(proof->cells.begin(), proof->cells.end(), 0u);
     proof->bandRows = 0;
 }
 
 }  // namespace
 
-void StartProof(int32_t planes, int32_t pageWidth, int32_t pageHeight, int32_t xDpi, int32_t yDpi,
-                ProofRenderer* proof) {
+std::vector<float> CoveredAreaTable(int32_t densityLow, int32_t densityHigh) {
+    // share[i]: the part of the cells a level-i area gets dots in.
+    double share[256];
+    for (int32_t i = 0; i < 256; ++i) {
+        const int32_t d = (((255 - i) * (255 - i) * (densityLow - densityHigh) + 1) / 255 + 255 * densityHigh) / 100;
+        share[i] = d > 0 ? std::min(1.0, static_cast<double>(i) / d) : 1.0;
+    }
+    std::vector<float> area(kCoverageSteps + 1);
+    int32_t level = 0;
+    for (int32_t step = 0; step <= kCoverageSteps; ++step) {
+        const double s = static_cast<double>(step) / kCoverageSteps;
+        while (level < 254 && share[level + 1] <= s) ++level;
+        // Between the levels whose shares bracket s, linearly.
+        const double span = share[level + 1] - share[level];
+        const double t = span > 0 ? std::clamp((s - share[level]) / span, 0.0, 1.0) : 1.0;
+        area[step] = static_cast<float>(std::min(1.0, (level + t) / 255.0));
+    }
+    area[kCoverageSteps] = 1.0f;
+    return area;
+}
+
+void StartProof(int32_t planes, int32_t pageWidth, int32_t pageHeight, int32_t xDpi, int32_t yDpi, int32_t densityLow,
+                int32_t densityHigh, ProofRenderer* proof) {
     *proof = ProofRenderer{};
     proof->planes = planes;
     proof->pageWidth = pageWidth;
@@ -40,44 +60,23 @@ void StartProof(int32_t planes, int32_t pageWidth, int32_t pageHeight, int32_t x
     proof->boxHeight = std::max(1, (yDpi + kProofDpi / 2) / kProofDpi);
     proof->proofWidth = (pageWidth + proof->boxWidth - 1) / proof->boxWidth;
     proof->proofHeight = (pageHeight + proof->boxHeight - 1) / proof->boxHeight;
-
-    // Every combination of dots at one spot: the product of the inks' transmittances.
-    const std::vector<InkColour>& inks = InkColours(planes);
-    const int32_t combos = 1 << planes;
-    proof->comboLight.resize(static_cast<size_t>(combos) * 3);
-    for (int32_t combo = 0; combo < combos; ++combo) {
-        for (int32_t k = 0; k < 3; ++k) {
-            double light = 1.0;
-            for (int32_t p = 0; p < planes; ++p) {
-                if (combo & (1 << p)) light *= ToLinear(inks[p].rgb[k] / 255.0);
-            }
-            proof->comboLight[3 * combo + k] = static_cast<uint16_t>(std::lround(light * kLightScale));
-        }
-    }
+    proof->inks = InkTransmittances(planes);
+    proof->coveredArea = CoveredAreaTable(densityLow, densityHigh);
     proof->proofColumn.resize(pageWidth);
     for (int32_t x = 0; x < pageWidth; ++x) proof->proofColumn[x] = x / proof->boxWidth;
-    proof->sums.assign(static_cast<size_t>(proof->proofWidth) * 3, 0);
-    proof->counts.assign(proof->proofWidth, 0);
-    proof->encode.resize(kEncodeSteps);
-    for (int32_t i = 0; i < kEncodeSteps; ++i) {
-        const double linear = (i * 16.0 + 8.0) / kLightScale;
-        proof->encode[i] = static_cast<uint8_t>(std::lround(std::min(1.0, ToSrgb(linear)) * 255.0));
-    }
+    proof->dots.assign(static_cast<size_t>(proof->proofWidth) * planes, 0);
+    proof->cells.assign(proof->proofWidth, 0);
 }
 
 bool AddProofRow(ProofRenderer* proof, const uint8_t* rowPlanes, int32_t planeStride, uint8_t* rgbOut) {
-    for (int32_t x = 0; x < proof->pageWidth; ++x) {
-        const int32_t byte = x >> 3;
-        const int32_t shift = 7 - (x & 7);
-        int32_t combo = 0;
-        for (int32_t p = 0; p < proof->planes; ++p) combo |= ((rowPlanes[p * planeStride + byte] >> shift) & 1) << p;
-        const uint16_t* light = &proof->comboLight[3 * combo];
-        uint32_t* sum = &proof->sums[3 * proof->proofColumn[x]];
-        sum[0] += light[0];
-        sum[1] += light[1];
-        sum[2] += light[2];
-        proof->counts[proof->proofColumn[x]] += 1;
+    for (int32_t p = 0; p < proof->planes; ++p) {
+        const uint8_t* plane = rowPlanes + static_cast<size_t>(p) * planeStride;
+        uint32_t* dots = proof->dots.data() + p;
+        for (int32_t x = 0; x < proof->pageWidth; ++x) {
+            dots[static_cast<size_t>(proof->proofColumn[x]) * proof->planes] += (plane[x >> 3] >> (7 - (x & 7))) & 1u;
+        }
     }
+    for (int32_t x = 0; x < proof->pageWidth; ++x) proof->cells[proof->proofColumn[x]] += 1;
     if (++proof->bandRows < proof->boxHeight) return false;
     WriteBand(proof, rgbOut);
     return true;
