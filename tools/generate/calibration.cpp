@@ -3,8 +3,10 @@
 namespace sontra52::tools {
 
 std::vector<uint8_t> EncodeCalibrationHeader(uint8_t code, const std::vector<uint8_t>& levels) {
-    std::vector<uint8_t> block = {'C', 'W', ':', code};
-    block.insert(block.end(), levels.begin(), levels.end());
+    std::vector<uint8_t> block;
+    block.reserve(levels.size() + 6);
+    for (uint8_t byte : {uint8_t{'C'}, uint8_t{'W'}, uint8_t{':'}, code}) block.push_back(byte);
+    for (uint8_t level : levels) block.push_back(level);
     block.push_back(254);
     block.push_back(255);
     return block;
@@ -14,7 +16,7 @@ std::vector<uint8_t> EncodeRowMap(const std::vector<RowMapRecord>& records) {
     std::vector<uint8_t> block;
     for (const RowMapRecord& record : records) {
         block.push_back(record.code);
-        block.insert(block.end(), record.rows.begin(), record.rows.end());
+        for (uint8_t row : record.rows) block.push_back(row);
         block.push_back(254);
     }
     block.push_back(255);

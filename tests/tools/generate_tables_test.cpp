@@ -1,0 +1,156 @@
+// Colour tables of the printer model: accepted by the library's rules, with a
+// monotone gray axis and the ink limits the halftone side relies on.
+#include <gtest/gtest.h>
+
+#include "generate/model_tables.h"
+#include "generate/printer_model.h"
+#include "pack/color_table_block.h"
+
+namespace sontra52::tools {
+namespace {
+
+std::vector<ModelTableSpec> AllSpecs() {
+    std::vector<ModelTableSpec> specs;
+    for (InkFamily family : {InkFamily::Black, InkFamily::FourInks, InkFamily::SixInks}) {
+        for (bool glossy : {false, true}) {
+            for (int dotClass : {250, 350, 500}) specs.push_back({family, glossy, dotClass, 17, false});
+        }
+    }
+    specs.push_back({InkFamily::SixInks, true, 250, 17, true});
+    specs.push_back({InkFamily::FourInks, false, 350, 32, true});
+    return specs;
+}
+
+std::string Label(const ModelTableSpec& s) {
+    return std::to_string(static_cast<int>(s.family)) + " inks, " + (s.glossy ? "glossy" : "plain") + ", class " +
+           std::to_string(s.dotClass) + ", N " + std::to_string(s.points);
+}
+
+// Ink weighted by what it darkens: black absorbs across the spectrum, as
+// much as the three colour inks together; a light unit is a third of a dark
+// unit.
+int Darkness(const uint8_t* node, int channels) {
+    if (channels == 1) return node[0];
+    if (channels == 4) return node[0] + node[1] + node[2] + 3 * node[3];
+    return 3 * (node[0] + node[2] + node[4]) + node[1] + node[3] + 9 * node[5];
+}
+
+TEST(ModelTables, DecodeBackWithTheirHeader) {
+    for (const ModelTableSpec& spec : AllSpecs()) {
+        const ColorTable built = BuildModelTable(spec);
+        ColorTable decoded;
+        std::string error;
+        ASSERT_TRUE(DecodeColorTable(EncodeColorTable(built), &decoded, &error)) << Label(spec) << ": " << error;
+        EXPECT_EQ(decoded.channels, static_cast<int>(spec.family)) << Label(spec);
+        EXPECT_EQ(decoded.densityLow, spec.dotClass) << Label(spec);
+        EXPECT_EQ(decoded.densityHigh, 100) << Label(spec);
+        EXPECT_EQ(decoded.kind, spec.grayOverride ? 50 : 0) << Label(spec);
+        EXPECT_EQ(decoded.type, spec.family == InkFamily::SixInks ? 3 : 1) << Label(spec);
+        EXPECT_EQ(decoded.nodes, built.nodes) << Label(spec);
+        EXPECT_EQ(decoded.grayOverride, built.grayOverride) << Label(spec);
+    }
+}
+
+TEST(ModelTables, HeaderBytesSitWhereTheLoaderReadsThem) {
+    ModelTableSpec spec{InkFamily::SixInks, true, 250, 17, true};
+    const std::vector<uint8_t> block = EncodeColorTable(BuildModelTable(spec));
+    EXPECT_EQ(block[15], 50);
+    EXPECT_EQ(block[24], 3);
+    EXPECT_EQ(block[39], 5);  // saturation boost on glossy
+    EXPECT_EQ(block[48], 0x00);
+    EXPECT_EQ(block[49], 0xFA);  // 250, big-endian
+    EXPECT_EQ(block[50], 0x00);
+    EXPECT_EQ(block[51], 100);
+    EXPECT_EQ(block[72], 17);
+    EXPECT_EQ(block[73], 17);
+    EXPECT_EQ(block[74], 17);
+    EXPECT_EQ(block[75], 6);
+    EXPECT_EQ(block[76], 0);
+    EXPECT_EQ(block[76 + 16], 255);
+    const size_t nodes = 17 * 17 * 17 * 6;
+    EXPECT_EQ(block.size(), 76 + 3 * 17 + nodes + 17 + 17 * 6);
+    // Gray column: black-only gray, 255 at input 0, none at white.
+    EXPECT_EQ(block[76 + 51 + nodes], 255);
+    EXPECT_EQ(block[76 + 51 + nodes + 16], 0);
+}
+
+TEST(ModelTables, GrayAxisIsMonotoneAndWhiteTakesNoInk) {
+    for (const ModelTableSpec& spec : AllSpecs()) {
+        const ColorTable t = BuildModelTable(spec);
+        const int n = static_cast<int>(t.axis.size());
+        const int c = t.channels;
+        for (int j = 1; j < n; ++j) {
+            const uint8_t* darker = GrayNode(t, j - 1);
+            const uint8_t* lighter = GrayNode(t, j);
+            EXPECT_LE(lighter[c - 1], darker[c - 1]) << Label(spec) << ", black at gray node " << j;
+            EXPECT_LE(Darkness(lighter, c), Darkness(darker, c)) << Label(spec) << ", gray node " << j;
+            if (c == 4) {
+                for (int k = 0; k < 4; ++k) EXPECT_LE(lighter[k], darker[k]) << Label(spec) << ", ink " << k;
+            }
+            EXPECT_LE(t.grayColumn[j], t.grayColumn[j - 1]) << Label(spec);
+        }
+        for (int k = 0; k < c; ++k) EXPECT_EQ(GrayNode(t, n - 1)[k], 0) << Label(spec) << ", white ink " << k;
+        EXPECT_EQ(GrayNode(t, 0)[c - 1], 255) << Label(spec) << ": full black";
+    }
+}
+
+TEST(ModelTables, SixInkNodesStayWithinTheSeparationBounds) {
+    for (const ModelTableSpec& spec : AllSpecs()) {
+        if (spec.family != InkFamily::SixInks) continue;
+        const ColorTable t = BuildModelTable(spec);
+        for (const std::vector<uint8_t>* nodes : {&t.nodes, &t.grayOverride}) {
+            for (size_t at = 0; at < nodes->size(); at += 6) {
+                const uint8_t* node = nodes->data() + at;
+                const int k = node[5];
+                for (int pair : {0, 2}) {
+                    const int dark = node[pair];
+                    const int light = node[pair + 1];
+                    ASSERT_LE(dark + k, 255) << Label(spec) << ", node " << at / 6;
+                    ASSERT_LE(light + 2 * (dark + k), 511) << Label(spec) << ", node " << at / 6;
+                }
+            }
+        }
+    }
+}
+
+TEST(PrinterModel, FourInksKeepTheInkLimit) {
+    for (const InkModel& model : {PlainPaperModel(), GlossyModel()}) {
+        int worst = 0;
+        for (int r = 0; r < 256; r += 5) {
+            for (int g = 0; g < 256; g += 5) {
+                for (int b = 0; b < 256; b += 5) {
+                    const Cmyk inks = CmykFromRgb(model, r, g, b);
+                    worst = std::max(worst, inks.c + inks.m + inks.y + inks.k);
+                    ASSERT_GE(std::min({inks.c, inks.m, inks.y, inks.k}), 0);
+                }
+            }
+        }
+        EXPECT_LE(worst, model.inkLimit);
+    }
+}
+
+TEST(PrinterModel, LightInkCarriesHighlightsAndDarkTheShadows) {
+    struct Case {
+        int amount, dark, light;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0}, Case{10, 0, 30}, Case{64, 0, 192}, Case{128, 96, 96}, Case{192, 192, 0}, Case{255, 255, 0}}) {
+        int dark = -1;
+        int light = -1;
+        SplitLightInk(c.amount, &dark, &light);
+        EXPECT_EQ(dark, c.dark) << c.amount;
+        EXPECT_EQ(light, c.light) << c.amount;
+    }
+    int previousDark = 0;
+    for (int amount = 0; amount < 256; ++amount) {
+        int dark = 0;
+        int light = 0;
+        SplitLightInk(amount, &dark, &light);
+        EXPECT_GE(dark, previousDark) << amount;
+        EXPECT_NEAR(dark + light / 3.0, amount, 1.0) << amount;
+        previousDark = dark;
+    }
+}
+
+}  // namespace
+}  // namespace sontra52::tools
