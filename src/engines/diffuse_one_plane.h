@@ -14,10 +14,6 @@
 
 namespace sontra52 {
 
-// Picks the kernel of a pixel from its level, whether it got a dot, and the
-// parity of its matrix value (0 even, 1 odd).
-using KernelChoice = const Kernel& (*)(int32_t level, bool dot, int32_t parity, const int32_t* kernelLevels);
-
 template <KernelChoice Choose>
 int32_t DiffuseOnePlane(HalftoneInstance* instance, const void* source, void* destination, int32_t bitOffset,
                         uint32_t count, uint32_t start, uint32_t row, int32_t reserved10, int32_t reserved11) {

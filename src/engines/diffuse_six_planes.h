@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engines/diffuse_one_plane.h"
 #include "engines/diffusion_jitter.h"
 #include "engines/diffusion_kernels.h"
 #include "engines/engines.h"

@@ -104,6 +104,10 @@ inline constexpr std::array<KernelForms, kFineKernelCount> kFineKernels = [] {
     };
 }();
 
+// Picks the kernel of a pixel from its level, whether it got a dot, and the
+// parity of its matrix value (0 even, 1 odd); each engine has its own.
+using KernelChoice = const Kernel& (*)(int32_t level, bool dot, int32_t parity, const int32_t* kernelLevels);
+
 // Diffuses error e (unscaled) from the pixel whose cell is `cell`: adds each
 // tap's share to its cell, sets the pixel's own cell to its next-row share plus
 // the carry from the left neighbour, and leaves this pixel's share for column
