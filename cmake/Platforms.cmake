@@ -34,10 +34,3 @@ if(SONTRA52_GTEST_FROM_SOURCE AND SONTRA52_BUILD_TESTS)
   file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/gtest-config.cmake
     "# GoogleTest is built from source in this tree (targets GTest::gtest, GTest::gtest_main).\n")
 endif()
-
-# GCC 12 reports false -Wrestrict overlaps inside libstdc++'s string code when
-# it inlines deeply on 32-bit targets (GCC bug 105651): warn, do not fail.
-if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
-   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND SONTRA52_WARNINGS -Wno-error=restrict)
-endif()

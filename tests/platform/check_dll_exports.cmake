@@ -1,0 +1,51 @@
+# Fails unless DLL exports exactly the entry points of DEF under their plain
+# and decorated names, and imports only Windows system DLLs.
+#   cmake -DDLL=Sontra52.dll -DDEF=Sontra52.def -DOBJDUMP=objdump -P check_dll_exports.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Sontra52EntryPoints.cmake)
+
+# The runtime is linked statically, so only these system DLLs may be needed.
+set(allowed_imports KERNEL32.DLL USER32.DLL MSVCRT.DLL)
+
+sontra52_read_entry_points(${DEF} names bytes)
+set(expected "")
+foreach(name bytes_n IN ZIP_LISTS names bytes)
+  sontra52_decorated_name(${name} ${bytes_n} alias)
+  list(APPEND expected ${name} ${alias})
+endforeach()
+list(SORT expected)
+
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
+endif()
+string(REPLACE "\n" ";" lines "${dump}")
+
+set(exports "")
+set(imports "")
+set(in_names OFF)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+    set(in_names ON)
+  elseif(in_names AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
+    list(APPEND exports ${CMAKE_MATCH_1})
+  elseif(in_names)
+    set(in_names OFF)
+  endif()
+  if(line MATCHES "^[ \t]*DLL Name: (.+)$")
+    string(TOUPPER "${CMAKE_MATCH_1}" dll)
+    list(APPEND imports ${dll})
+  endif()
+endforeach()
+list(SORT exports)
+
+if(NOT exports STREQUAL expected)
+  message(FATAL_ERROR "exports differ\n got:  ${exports}\n want: ${expected}")
+endif()
+foreach(dll IN LISTS imports)
+  if(NOT dll IN_LIST allowed_imports)
+    message(FATAL_ERROR "imports ${dll}, which is not a Windows system DLL (allowed: ${allowed_imports})")
+  endif()
+endforeach()
+list(LENGTH exports n)
+message(STATUS "${DLL}: ${n} exports as expected; imports ${imports}")
