@@ -22,14 +22,15 @@ std::string MatchingIndex(const PrintMode& mode) {
     // method 0 (colour mode 2 gives 4) for a colour source.
     const int32_t method = mode.halftoneMethod == 0 ? 3 : mode.halftoneMethod;
     const bool mode4 = mode.halftoneMethod == 0 && mode.sourceFormat != 0;
-    testing::IndexRecord record{kTableId,        kIdListId, "M" + std::to_string(method), "PLAIN", mode.xResolution,
-                                mode.yResolution, mode4 ? "C4" : "C0", 0};
+    testing::IndexRecord record{kTableId,         kIdListId,        "M" + std::to_string(method), "PLAIN",
+                                mode.xResolution, mode.yResolution, mode4 ? "C4" : "C0",          0};
     return testing::BuildIndex({record});
 }
 
-std::vector<uint8_t> SmallTable(int channels) {
+std::vector<uint8_t> SmallTable(int channels, int16_t densityLow) {
     testing::ColorTableSpec spec;
     spec.channels = channels;
+    spec.densityLow = densityLow;
     spec.axis = testing::EvenAxis(5);
     spec.tableType = 1;
     return testing::BuildColorTable(spec);
@@ -55,12 +56,12 @@ std::vector<uint8_t> Matrix(int width, int height) {
     return block;
 }
 
-CmInstance* MatchedInstance(const ColorSettings& settings, const PrintMode& mode, int channels) {
+CmInstance* MatchedInstance(const ColorSettings& settings, const PrintMode& mode, int channels, int16_t densityLow) {
     CmInstance* cm = nullptr;
     int32_t next = 0;
     if (CmNew(&settings, &mode, 0, &next, &cm) != SONTRA52_OK) return nullptr;
     const std::string index = MatchingIndex(mode);
-    const std::vector<uint8_t> table = SmallTable(channels);
+    const std::vector<uint8_t> table = SmallTable(channels, densityLow);
     if (CmSetResource(cm, index.data(), &next) != SONTRA52_OK ||
         CmSetResource(cm, table.data(), &next) != SONTRA52_OK || next != SONTRA52_NO_MORE_RESOURCES) {
         CmDelete(cm);

@@ -19,8 +19,9 @@ ColorSettings NeutralSettings();
 
 // An index whose one record matches settings and mode and names kTableId and kIdListId.
 std::string MatchingIndex(const PrintMode& mode);
-// A 5-point colour table of the given channel count.
-std::vector<uint8_t> SmallTable(int channels);
+// A 5-point colour table of the given channel count; densityLow is also the
+// dot-size class that the halftone side requires (250, 350 or 500).
+std::vector<uint8_t> SmallTable(int channels, int16_t densityLow = 250);
 // Grid id 3, matrix id 4 for every resolution class.
 std::vector<uint8_t> IdList();
 std::vector<uint8_t> Grid32();
@@ -28,7 +29,8 @@ std::vector<uint8_t> Grid32();
 std::vector<uint8_t> Matrix(int width, int height);
 
 // Runs CmNew with the index and SmallTable(channels); null when that fails.
-CmInstance* MatchedInstance(const ColorSettings& settings, const PrintMode& mode, int channels);
+CmInstance* MatchedInstance(const ColorSettings& settings, const PrintMode& mode, int channels,
+                            int16_t densityLow = 250);
 
 // Reads every byte so the sanitizers see uninitialised or freed memory.
 void Touch(const void* data, size_t size);

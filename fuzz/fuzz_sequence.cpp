@@ -20,10 +20,20 @@ int32_t Pick(FuzzedDataProvider& input, std::initializer_list<int32_t> usual) {
     return *(usual.begin() + i);
 }
 
-std::vector<uint8_t> BlockOr(FuzzedDataProvider& input, std::vector<uint8_t> good) {
-    if (input.ConsumeBool()) return good;
-    return input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(0, 4096));
+// A well-formed block or fuzzed bytes. Well-formed blocks go through the plain
+// or the sized call at random; fuzzed ones only through the sized call, since
+// the plain one reads as far as a block's own header says.
+struct HostBlock {
+    std::vector<uint8_t> bytes;
+    bool good;
+};
+
+HostBlock BlockOr(FuzzedDataProvider& input, std::vector<uint8_t> good) {
+    if (input.ConsumeBool()) return {std::move(good), true};
+    return {input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(0, 4096)), false};
 }
+
+bool PlainCall(FuzzedDataProvider& input, const HostBlock& block) { return block.good && input.ConsumeBool(); }
 
 // Source bytes a run reads, by the stepping conventions of its engine.
 size_t SourceBytes(const PrintMode& mode, uint32_t count) {
@@ -70,12 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr int kChannels[] = {1, 4, 6, 3};
     const int channels = kChannels[input.ConsumeIntegralInRange(0, 3)];
     const std::string goodIndex = MatchingIndex(mode);
-    std::vector<std::vector<uint8_t>> blocks = {
+    static constexpr int16_t kDotClasses[] = {250, 350, 500, 100};
+    const int16_t densityLow = kDotClasses[input.ConsumeIntegralInRange(0, 3)];
+    const std::vector<HostBlock> blocks = {
         BlockOr(input, std::vector<uint8_t>(goodIndex.begin(), goodIndex.end())),
-        BlockOr(input, SmallTable(channels)),
+        BlockOr(input, SmallTable(channels, densityLow)),
     };
-    std::vector<std::vector<uint8_t>> halftoneBlocks = {BlockOr(input, IdList()), BlockOr(input, Grid32()),
-                                                        BlockOr(input, Matrix(32, 16))};
+    const std::vector<HostBlock> halftoneBlocks = {BlockOr(input, IdList()), BlockOr(input, Grid32()),
+                                                   BlockOr(input, Matrix(32, 16))};
 
     CmInstance* cm = nullptr;
     int32_t next = 0;
@@ -83,14 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t rc = SONTRA52_OK;
     for (const auto& block : blocks) {
         if (rc != SONTRA52_OK || next == SONTRA52_NO_MORE_RESOURCES) break;
-        rc = CmSetResourceSized(cm, block.data(), static_cast<uint32_t>(block.size()), &next);
+        rc = PlainCall(input, block)
+                 ? CmSetResource(cm, block.bytes.data(), &next)
+                 : CmSetResourceSized(cm, block.bytes.data(), static_cast<uint32_t>(block.bytes.size()), &next);
     }
     HalftoneInstance* ht = nullptr;
     if (rc == SONTRA52_OK && next == SONTRA52_NO_MORE_RESOURCES) {
         rc = HalftoneNew(&mode, CmGetLut(cm), 0, &next, &ht);
         for (const auto& block : halftoneBlocks) {
             if (rc != SONTRA52_OK || next == SONTRA52_NO_MORE_RESOURCES) break;
-            rc = HalftoneSetResourceSized(ht, block.data(), static_cast<uint32_t>(block.size()), &next);
+            rc = PlainCall(input, block) ? HalftoneSetResource(ht, block.bytes.data(), &next)
+                                         : HalftoneSetResourceSized(ht, block.bytes.data(),
+                                                                    static_cast<uint32_t>(block.bytes.size()), &next);
         }
         for (int call = 0; call < 4 && ht != nullptr && input.remaining_bytes() > 0; ++call) {
             const int32_t bitOffset = input.ConsumeIntegralInRange(0, 7);
