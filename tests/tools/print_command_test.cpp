@@ -1,0 +1,203 @@
+// The print command through the real binary: command-line and input errors
+// give one message, a non-zero status and no files; flat patches come out
+// with the dot densities the colour table and dot-size class imply.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "common/session.h"
+#include "image/image.h"
+#include "image_fixtures.h"
+#include "print/print_modes.h"
+
+namespace sontra52::tools {
+namespace {
+
+using testing::ScratchDir;
+
+struct CommandRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+CommandRun RunCommand(const ScratchDir& dir, const std::string& args) {
+    const std::string command =
+        std::string(SONTRA52_COMMAND) + " " + args + " > " + dir.File("stdout.txt") + " 2> " + dir.File("stderr.txt");
+    CommandRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadText(dir.File("stdout.txt"));
+    run.err = ReadText(dir.File("stderr.txt"));
+    std::filesystem::remove(dir.File("stdout.txt"));
+    std::filesystem::remove(dir.File("stderr.txt"));
+    return run;
+}
+
+// A flat raw PGM (one value) or PPM (three).
+void WriteFlat(const std::string& path, int width, int height, const std::vector<uint8_t>& colour) {
+    std::string bytes = std::string(colour.size() == 1 ? "P5 " : "P6 ") + std::to_string(width) + " " +
+                        std::to_string(height) + " 255\n";
+    for (int i = 0; i < width * height; ++i) bytes.append(colour.begin(), colour.end());
+    testing::WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// Dots of a plane PNG: its black pixels.
+double Coverage(const std::string& path) {
+    Image image;
+    std::string error;
+    EXPECT_TRUE(ReadImageFile(path, &image, &error)) << error;
+    if (image.pixels.empty()) return -1;
+    const auto dots = std::count(image.pixels.begin(), image.pixels.end(), 0);
+    return static_cast<double>(dots) / static_cast<double>(image.pixels.size());
+}
+
+TEST(PrintCommand, ErrorsGiveOneMessageAStatusAndNoFiles) {
+    ScratchDir dir;
+    WriteFlat(dir.File("flat.pgm"), 4, 4, {128});
+    testing::WriteBytes(dir.File("bad.png"), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    const std::string out = " -o " + dir.File("out");
+    const std::string flat = dir.File("flat.pgm");
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"print" + out, "at least one input image"},
+        {"print " + flat, "needs an output directory"},
+        {"print " + dir.File("missing.png") + out, "missing.png: no such file"},
+        {"print " + dir.File("bad.png") + out, "bad.png: not a PNG, JPEG, TIFF or PNM image"},
+        {"print " + flat + out + " --mode no-such-mode", "unknown print mode 'no-such-mode'"},
+        {"print " + flat + out + " --brightness 80", "bad value '80' for --brightness"},
+        {"print " + flat + out + " --inks 3", "bad value '3' for --inks"},
+        {"print " + flat + out + " --method halftone", "bad value 'halftone' for --method"},
+        {"print " + flat + out + " --size 0x5", "bad value '0x5' for --size"},
+        {"print " + flat + out + " --size 4x4 --page a4", "--size and --page exclude each other"},
+        {"print " + flat + out + " --gamma 9", "bad value '9' for --gamma"},
+        {"print " + flat + out + " --resolution 100x100", "no print mode of the pack fits the options"},
+        {"print " + flat + out + " --frobnicate", "unknown option '--frobnicate'"},
+        {"print " + flat + out + " --mode", "option --mode needs a value"},
+        {"print " + flat + " " + flat + out, "two inputs are named 'flat'"},
+        {"print " + flat + out + " --pack " + dir.File("missing.pack"), "missing.pack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandRun run = RunCommand(dir, c.args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err.rfind("sontra52: ", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+    }
+}
+
+TEST(PrintCommand, HelpDescribesTheCommand) {
+    ScratchDir dir;
+    for (const char* command : {"print", "demo", "modes", "bench"}) {
+        const CommandRun run = RunCommand(dir, std::string(command) + " --help");
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_NE(run.out.find(std::string("usage: sontra52 ") + command), std::string::npos) << run.out;
+    }
+}
+
+class PrintedPatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(ListPrintModes(DefaultPack(), &modes_, &error)) << error;
+    }
+    const PrintModeChoice& Mode(const std::string& prefix) {
+        for (const PrintModeChoice& m : modes_) {
+            if (m.name.rfind(prefix, 0) == 0) return m;
+        }
+        ADD_FAILURE() << prefix;
+        return modes_.front();
+    }
+    // The share of cells a level gets dots in: i / D[i] by the dot values
+    // of the colour table's dot-size class.
+    static double ExpectedShare(const CmLut& lut, int level) {
+        const int d =
+            (((255 - level) * (255 - level) * (lut.densityLow - lut.densityHigh) + 1) / 255 + 255 * lut.densityHigh) /
+            100;
+        return static_cast<double>(level) / d;
+    }
+    ScratchDir dir_;
+    std::vector<PrintModeChoice> modes_;
+};
+
+TEST_F(PrintedPatch, WhitePaperGetsNoDotInAnyEngine) {
+    WriteFlat(dir_.File("white.ppm"), 8, 8, {255, 255, 255});
+    for (const PrintModeChoice* m : EngineModes(modes_)) {
+        SCOPED_TRACE(m->name);
+        const CommandRun run = RunCommand(dir_, "print " + dir_.File("white.ppm") + " -o " + dir_.File(m->name) +
+                                                    " --size 200x64 --quiet --mode " + m->name);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const std::string& ink : InkNames(m->inks)) {
+            EXPECT_EQ(Coverage(dir_.File(m->name + "/white-" + ink + ".png")), 0.0) << ink;
+        }
+        std::vector<std::string> expected;
+        for (const std::string& ink : InkNames(m->inks)) expected.push_back("white-" + ink + ".png");
+        expected.push_back("white-proof.png");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(dir_.Entries(m->name), expected);  // no temporaries left behind
+    }
+}
+
+TEST_F(PrintedPatch, GrayPatchesHaveTheDotDensityTheirTablesImply) {
+    struct Case {
+        const char* mode;
+        double tolerance;  // the dither matrix tiles the page exactly; diffusion wanders a little
+    };
+    for (const Case& c : {Case{"gray-black-dither-720", 0.005}, Case{"gray-black-diffusion-720", 0.02},
+                          Case{"gray-black-diffusion-1440x720", 0.02}}) {
+        const PrintModeChoice& m = Mode(c.mode);
+        SessionOptions options;
+        options.settings = m.settings;
+        options.mode = m.mode;
+        options.mode.lineWidth = 256;
+        Session session;
+        std::string error;
+        ASSERT_TRUE(OpenSession(DefaultPack(), options, &session, &error)) << error;
+        const CmLut lut = *session.lut;
+        CloseSession(&session);
+        for (int value : {192, 128, 64}) {
+            SCOPED_TRACE(std::string(c.mode) + " at " + std::to_string(value));
+            WriteFlat(dir_.File("gray.pgm"), 16, 16, {static_cast<uint8_t>(value)});
+            const CommandRun run = RunCommand(dir_, "print " + dir_.File("gray.pgm") + " -o " + dir_.File("out") +
+                                                        " --size 256x256 --mode " + m.name);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_NEAR(Coverage(dir_.File("out/gray-black.png")), ExpectedShare(lut, lut.grayToBlack[value]),
+                        c.tolerance);
+        }
+    }
+}
+
+TEST_F(PrintedPatch, ParallelPagesMatchOneAtATime) {
+    WriteFlat(dir_.File("a.pgm"), 40, 30, {100});
+    WriteFlat(dir_.File("b.ppm"), 30, 40, {30, 140, 220});
+    const std::string inputs = dir_.File("a.pgm") + " " + dir_.File("b.ppm");
+    const std::string mode = " --mode " + Mode("photo-6ink-diffusion-720").name;
+    ASSERT_EQ(RunCommand(dir_, "print " + inputs + " -o " + dir_.File("one") + mode).status, 0);
+    const CommandRun parallel = RunCommand(dir_, "print " + inputs + " -o " + dir_.File("two") + mode + " -j 2");
+    ASSERT_EQ(parallel.status, 0) << parallel.err;
+    EXPECT_NE(parallel.out.find("light-magenta"), std::string::npos) << parallel.out;
+    const std::vector<std::string> files = dir_.Entries("one");
+    EXPECT_EQ(files.size(), 14u);
+    EXPECT_EQ(files, dir_.Entries("two"));
+    for (const std::string& file : files) {
+        EXPECT_EQ(ReadText(dir_.File("one/" + file)), ReadText(dir_.File("two/" + file))) << file;
+    }
+}
+
+}  // namespace
+}  // namespace sontra52::tools
