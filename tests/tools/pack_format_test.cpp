@@ -130,6 +130,15 @@ TEST(PackFormat, DamagedPacksNameTheirFault) {
     }
 }
 
+TEST(PackFormat, SavingAPackWithDuplicateIdsIsRefused) {
+    Pack pack = SamplePack();
+    pack.blocks.push_back({BlockSpace::Table, 512, BlockKind::Unknown, "again", {}});
+    std::string error;
+    const std::string path = "/nonexistent/never-written.pack";
+    EXPECT_FALSE(SavePackFile(path, pack, &error));
+    EXPECT_NE(error.find("entry 4 (table id 512): duplicate id"), std::string::npos) << error;
+}
+
 TEST(PackFormat, MissingFileNamesThePath) {
     Pack pack;
     std::string error;

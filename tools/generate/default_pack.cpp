@@ -95,7 +95,7 @@ void AddTables(Pack* pack) {
                 // One table carries a gray override: six inks, glossy, small dots.
                 spec.grayOverride = family.inks == InkFamily::SixInks && spec.glossy && c == 0;
                 const std::string name = std::string(family.label) + " " + kMedia[medium].name + " " +
-                                         std::to_string(spec.dotClass) + (spec.grayOverride ? " gray-override" : "");
+                                         std::to_string(spec.dotClass) + (spec.grayOverride ? " override" : "");
                 pack->blocks.push_back(Block(BlockSpace::Requested, TableId(family.inks, medium, c),
                                              BlockKind::ColorTable, name, EncodeColorTable(BuildModelTable(spec))));
             }

@@ -1,6 +1,8 @@
 // The pack file: header, directory, then the block bytes back to back in
 // directory order. The loader accepts exactly what SerializePack writes, so
 // any damage is reported instead of guessed around.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -177,6 +179,23 @@ bool LoadPackFile(const std::string& path, Pack* pack, std::string* error) {
 }
 
 bool SavePackFile(const std::string& path, const Pack& pack, std::string* error) {
+    // Refuse what the loader would refuse, rather than write a pack that
+    // cannot be read back.
+    uint64_t size = kPackHeaderSize + pack.blocks.size() * kPackEntrySize;
+    for (size_t i = 0; i < pack.blocks.size(); ++i) {
+        const PackBlock& block = pack.blocks[i];
+        size += block.bytes.size();
+        for (size_t j = 0; j < i; ++j) {
+            if (pack.blocks[j].space == block.space && pack.blocks[j].id == block.id) {
+                *error = path + ": " + Describe(i, static_cast<uint8_t>(block.space), block.id) + ": duplicate id";
+                return false;
+            }
+        }
+    }
+    if (size > UINT32_MAX) {
+        *error = path + ": a pack holds at most 4 GiB";
+        return false;
+    }
     return WriteFileAtomically(path, SerializePack(pack), error);
 }
 
