@@ -48,8 +48,16 @@ TEST(Memory, AllocFailureIsReportedWithSize) {
 
 TEST(Memory, LockIsTheAddressAndReleaseSucceeds) {
     const int64_t live = fault::LiveBlocks();
-    // Size 0 goes to the heap unchanged; the C heap answers with a block.
+    // Size 0 goes to the system unchanged and its answer decides: the C heap
+    // answers with a block, Windows with a discarded one that cannot be locked.
+#ifdef _WIN32
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MemAlloc(0, 1), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Alloc: size = 0\n");
+    for (uint32_t size : {1u, 4096u}) {
+#else
     for (uint32_t size : {0u, 1u, 4096u}) {
+#endif
         Block block = MemAlloc(size, 1);
         ASSERT_NE(block, nullptr) << size;
         EXPECT_EQ(MemLock(block), block);
