@@ -114,16 +114,19 @@ int RunBench(int argc, char** argv) {
         return kExitFailure;
     }
     std::printf("page %d x %d, set-up best of %d\n", width, rows, repeat);
-    std::printf("%-36s %14s %15s %14s\n", "MODE", "COLOUR SETUP", "HALFTONE SETUP", "HALFTONE");
+    const std::vector<const PrintModeChoice*> picked = EngineModes(modes);
+    int nameWidth = 4;
+    for (const PrintModeChoice* m : picked) nameWidth = std::max(nameWidth, static_cast<int>(m->name.size()));
+    std::printf("%-*s %14s %15s %14s\n", nameWidth, "MODE", "COLOUR SETUP", "HALFTONE SETUP", "HALFTONE");
     int status = kExitOk;
-    for (const PrintModeChoice* m : EngineModes(modes)) {
+    for (const PrintModeChoice* m : picked) {
         BenchResult result;
         if (!BenchMode(*pack, *m, width, rows, repeat, &result, &error)) {
             ReportError(m->name + ": " + error);
             status = kExitFailure;
             continue;
         }
-        std::printf("%-36s %11.2f ms %12.2f ms %9.1f Mpx/s\n", m->name.c_str(), result.colourSeconds * 1e3,
+        std::printf("%-*s %11.2f ms %12.2f ms %9.1f Mpx/s\n", nameWidth, m->name.c_str(), result.colourSeconds * 1e3,
                     result.halftoneSeconds * 1e3, result.pixelsPerSecond / 1e6);
     }
     return status;

@@ -1,5 +1,6 @@
 // sontra52 demo: the built-in test chart printed in every engine set-up the
 // pack offers.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -114,13 +115,15 @@ int RunDemo(int argc, char** argv) {
     });
     FinishProgress(&progress);
     int status = kExitOk;
+    int nameWidth = 0;
+    for (const PrintModeChoice* m : picked) nameWidth = std::max(nameWidth, static_cast<int>(m->name.size()));
     for (size_t i = 0; i < picked.size(); ++i) {
         if (!results[i].ok) {
             ReportError(results[i].error);
             status = kExitFailure;
             continue;
         }
-        std::printf("%-34s", picked[i]->name.c_str());
+        std::printf("%-*s", nameWidth, picked[i]->name.c_str());
         const std::vector<std::string>& inks = InkNames(picked[i]->inks);
         for (size_t k = 0; k < results[i].output.coverage.size(); ++k) {
             std::printf(" %s %.1f%%", inks[k].c_str(), results[i].output.coverage[k]);
