@@ -16,10 +16,6 @@ struct BlueNoiseSpec {
     int aspect = 1;
 };
 
-// Largest matrix the halftone setup accepts: 200 x cells x 255 must fit in a
-// signed 32-bit integer.
-inline constexpr int kMaxMatrixCells = 42107;
-
 // Ranks 0 .. width x height - 1, each once, row by row: a pixel gets a dot
 // when its rank is below the dot count of its level.
 std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseSpec& spec);

@@ -7,9 +7,6 @@
 namespace sontra52::tools {
 
 inline constexpr int kCurveCount = 21;  // curve 10 is the identity
-inline constexpr int kLevelLow = 30;    // header levels must lie in 30..70
-inline constexpr int kLevelHigh = 70;
-inline constexpr int kMaxCalibrationChannels = 20;
 
 // 'C','W',':', code, one level per channel, 254, 255.
 std::vector<uint8_t> EncodeCalibrationHeader(uint8_t code, const std::vector<uint8_t>& levels);

@@ -4,6 +4,7 @@
 
 #include "generate/exact_math.h"
 #include "pack/byte_order.h"
+#include "pack/resource_blocks.h"
 
 namespace sontra52::tools {
 
@@ -19,17 +20,17 @@ std::vector<uint8_t> EncodeIdList(const HalftoneIds& ids) {
 std::vector<uint8_t> GridBreakpoints(int shapeHalves) {
     // Distance from white u = (31 - i) / 31 maps to 255 (1 - u^(shapeHalves / 2)):
     // the slope vanishes at white, so steps shrink toward 255.
-    std::vector<int> points(kGridPoints);
-    for (int i = 0; i < kGridPoints; ++i) {
-        const double root = std::sqrt(static_cast<double>(kGridPoints - 1 - i) / (kGridPoints - 1));
+    std::vector<int> points(kGridBreakpoints);
+    for (int i = 0; i < kGridBreakpoints; ++i) {
+        const double root = std::sqrt(static_cast<double>(kGridBreakpoints - 1 - i) / (kGridBreakpoints - 1));
         double power = 1.0;
         for (int k = 0; k < shapeHalves; ++k) power *= root;
         points[i] = RoundToInt(255.0 * (1.0 - power));
     }
     // Rounding may merge the finest steps: keep every step at least one level
     // by walking down from 255.
-    points[kGridPoints - 1] = 255;
-    for (int i = kGridPoints - 2; i >= 0; --i) {
+    points[kGridBreakpoints - 1] = 255;
+    for (int i = kGridBreakpoints - 2; i >= 0; --i) {
         if (points[i] >= points[i + 1]) points[i] = points[i + 1] - 1;
     }
     points[0] = 0;

@@ -25,6 +25,4 @@ std::vector<uint8_t> GridBreakpoints(int shapeHalves);
 // The grid resource: little-endian 16-bit count 32, then the breakpoints.
 std::vector<uint8_t> EncodeGridBlock(const std::vector<uint8_t>& breakpoints);
 
-inline constexpr int kGridPoints = 32;
-
 }  // namespace sontra52::tools

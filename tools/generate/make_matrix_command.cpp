@@ -7,6 +7,7 @@
 #include "common/args.h"
 #include "generate/blue_noise.h"
 #include "pack/file_io.h"
+#include "pack/resource_blocks.h"
 
 namespace sontra52::tools {
 namespace {
@@ -48,8 +49,8 @@ int RunMakeMatrix(int argc, char** argv) {
     if (error.empty() && !ParseDimensions(size, 256, &spec.width, &spec.height)) error = "bad --size '" + size + "'";
     if (error.empty() && (spec.width & (spec.width - 1)) != 0) error = "the width must be a power of two";
     if (error.empty() && spec.height == 255) error = "a height of 255 cannot be stored (255 means 256)";
-    if (error.empty() && spec.width * spec.height > kMaxMatrixCells) {
-        error = "W x H must be at most " + std::to_string(kMaxMatrixCells) + " cells";
+    if (error.empty() && spec.width * spec.height > kMatrixCellLimit) {
+        error = "W x H must be at most " + std::to_string(kMatrixCellLimit) + " cells";
     }
     if (error.empty() && !ParseInt(seed, 0, INT32_MAX, &seedValue)) error = "bad --seed '" + seed + "'";
     if (error.empty() && !ParseInt(aspect, 1, 4, &aspectValue)) error = "--aspect must be 1..4";

@@ -93,11 +93,13 @@ bool DecodeCalibrationHeader(const std::vector<uint8_t>& block, CalibrationHeade
     header->levels.clear();
     size_t at = 4;
     while (at < block.size() && block[at] != 254) {
-        if (block[at] < 30 || block[at] > 70) {
+        if (block[at] < kCalibrationLevelLow || block[at] > kCalibrationLevelHigh) {
             return Fail(error, "calibration level " + std::to_string(block[at]) + " of channel " +
                                    std::to_string(at - 4) + " outside 30..70");
         }
-        if (header->levels.size() == 20) return Fail(error, "calibration header with more than 20 levels");
+        if (header->levels.size() == kMaxCalibrationChannels) {
+            return Fail(error, "calibration header with more than 20 levels");
+        }
         header->levels.push_back(block[at++]);
     }
     if (header->levels.empty()) return Fail(error, "calibration header without levels");

@@ -11,6 +11,9 @@ namespace sontra52::tools {
 inline constexpr int kMaxListedIds = 15;
 inline constexpr int kGridBreakpoints = 32;
 inline constexpr int kMatrixCellLimit = 42107;  // 200 x cells x 255 within 32 bits
+inline constexpr int kCalibrationLevelLow = 30;
+inline constexpr int kCalibrationLevelHigh = 70;
+inline constexpr size_t kMaxCalibrationChannels = 20;
 
 // Up to 15 ids ended by 0xFFFF.
 bool DecodeIdList(const std::vector<uint8_t>& block, std::vector<int32_t>* ids, std::string* error);
