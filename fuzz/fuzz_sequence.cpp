@@ -99,8 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  ? CmSetResource(cm, block.bytes.data(), &next)
                  : CmSetResourceSized(cm, block.bytes.data(), static_cast<uint32_t>(block.bytes.size()), &next);
     }
+    // Now and then the host goes on to halftoning although colour matching
+    // failed: the CmLut it passes is then incomplete.
+    const bool ignoreFailure = input.ConsumeIntegralInRange(0, 7) == 0;
     HalftoneInstance* ht = nullptr;
-    if (rc == SONTRA52_OK && next == SONTRA52_NO_MORE_RESOURCES) {
+    if ((rc == SONTRA52_OK && next == SONTRA52_NO_MORE_RESOURCES) || ignoreFailure) {
         rc = HalftoneNew(&mode, CmGetLut(cm), 0, &next, &ht);
         for (const auto& block : halftoneBlocks) {
             if (rc != SONTRA52_OK || next == SONTRA52_NO_MORE_RESOURCES) break;
