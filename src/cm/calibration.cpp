@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cm/index_reader.h"
 #include "cm/profile_index.h"
 
 namespace sontra52 {
@@ -52,26 +53,27 @@ uint32_t Channels(const CalibrationInstance* calibration) {
 
 // Records of code byte, row numbers and 254, ended by 255. The last record
 // for the header's code sets the rows; it must name a row below C for every
-// channel. A record longer than kMaxRecordLength, or a map that runs out of
-// a block of known size, is rejected.
-bool ReadRowMap(CalibrationInstance* calibration, ResourceBlock block, uint8_t code) {
+// channel. A record longer than kMaxRecordLength is rejected with 768, a map
+// that runs out of a block of known size with 514.
+int32_t ReadRowMap(CalibrationInstance* calibration, ResourceBlock block, uint8_t code) {
     const uint32_t channels = Channels(calibration);
     uint32_t at = 0;
     for (;;) {
-        if (!Fits(block, at, 1)) return false;
+        if (!Fits(block, at, 1)) return SONTRA52_ERR_ARG2;
         const uint8_t recordCode = block.data[at];
-        if (recordCode == kMapEnd) return true;
+        if (recordCode == kMapEnd) return SONTRA52_OK;
         const uint32_t rowsAt = at + 1;
         uint32_t end = rowsAt;
         for (;;) {
-            if (end - at >= kMaxRecordLength + 1 || !Fits(block, end, 1)) return false;
+            if (end - at >= kMaxRecordLength + 1) return SONTRA52_ERR_SEQUENCE;
+            if (!Fits(block, end, 1)) return SONTRA52_ERR_ARG2;
             if (block.data[end] == kRecordEnd) break;
             ++end;
         }
         if (recordCode == code) {
-            if (end - rowsAt < channels) return false;
+            if (end - rowsAt < channels) return SONTRA52_ERR_SEQUENCE;
             for (uint32_t i = 0; i < channels; ++i) {
-                if (block.data[rowsAt + i] >= channels) return false;
+                if (block.data[rowsAt + i] >= channels) return SONTRA52_ERR_SEQUENCE;
             }
             std::memcpy(calibration->curveRow, block.data + rowsAt, channels);
         }
@@ -84,7 +86,8 @@ int32_t TakeRowMap(CalibrationInstance* calibration, ResourceBlock block, int32_
     if (header == nullptr) return SONTRA52_ERR_SEQUENCE;
     std::memcpy(calibration->headerLevels, header + 4, Channels(calibration));
     for (uint32_t i = 0; i < kMaxCalibrationChannels; ++i) calibration->curveRow[i] = static_cast<uint8_t>(i);
-    if (!ReadRowMap(calibration, block, header[3])) return SONTRA52_ERR_SEQUENCE;
+    const int32_t rc = ReadRowMap(calibration, block, header[3]);
+    if (rc != SONTRA52_OK) return rc;
     calibration->state = kExpectCurrentLevels;
     *next = kCurrentLevelsId;
     return SONTRA52_OK;
@@ -92,7 +95,7 @@ int32_t TakeRowMap(CalibrationInstance* calibration, ResourceBlock block, int32_
 
 int32_t TakeCurrentLevels(CalibrationInstance* calibration, ResourceBlock block, int32_t* next) {
     const uint32_t channels = Channels(calibration);
-    if (!Fits(block, 0, channels)) return SONTRA52_ERR_SEQUENCE;
+    if (!Fits(block, 0, channels)) return SONTRA52_ERR_ARG2;
     std::memcpy(calibration->blockLevels, block.data, channels);
     calibration->state = kExpectIndex;
     *next = kCalibrationIndexId;
@@ -100,6 +103,7 @@ int32_t TakeCurrentLevels(CalibrationInstance* calibration, ResourceBlock block,
 }
 
 int32_t TakeIndex(CalibrationInstance* calibration, ResourceBlock block, int32_t* next) {
+    if (!TextEndsInside(block)) return SONTRA52_ERR_ARG2;
     calibration->state = kExpectCurves;
     calibration->instance->matchMode = 0;
     const int32_t curveSetId = SelectProfile(calibration->instance, block);
@@ -110,7 +114,7 @@ int32_t TakeIndex(CalibrationInstance* calibration, ResourceBlock block, int32_t
 }
 
 int32_t TakeCurves(CalibrationInstance* calibration, ResourceBlock block, int32_t* next) {
-    if (!Fits(block, 0, kCurveCount * kCurveSize)) return SONTRA52_ERR_SEQUENCE;
+    if (!Fits(block, 0, kCurveCount * kCurveSize)) return SONTRA52_ERR_ARG2;
     const uint32_t channels = Channels(calibration);
     // Levels within 2 of each other in every channel need no correction.
     bool allClose = true;

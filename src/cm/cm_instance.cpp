@@ -5,6 +5,7 @@
 #include "cm/calibration.h"
 #include "cm/color_table.h"
 #include "cm/gray_table.h"
+#include "cm/index_reader.h"
 #include "cm/profile_index.h"
 #include "enhance/bake.h"
 
@@ -38,6 +39,7 @@ void DeriveMatchMode(CmInstance* instance) {
 
 int32_t TakeProfileIndex(CmInstance* instance, ResourceBlock data, int32_t* next) {
     instance->state = kCmExpectTable;
+    if (!TextEndsInside(data)) return SONTRA52_ERR_ARG2;
     const int32_t tableId = SelectProfile(instance, data);
     *next = tableId;
     if (tableId == 0) return SONTRA52_ERR_SEQUENCE;

@@ -21,6 +21,14 @@ bool IsBlank(uint8_t c) { return c == kTab || c == kSpace; }
 
 }  // namespace
 
+bool TextEndsInside(const ResourceBlock& text) {
+    if (text.size == kUnknownSize) return true;
+    for (uint32_t i = 0; i < text.size; ++i) {
+        if (IsTerminator(text.data[i])) return true;
+    }
+    return false;
+}
+
 bool AtTextEnd(const IndexCursor& cursor) { return IsTerminator(Peek(cursor)); }
 
 void ReadLine(IndexCursor& cursor) {

@@ -25,6 +25,10 @@ struct IndexField {
     uint32_t length;
 };
 
+// True unless the block has a known size and no NUL or end-of-text mark
+// inside it: a text cut short by its host.
+bool TextEndsInside(const ResourceBlock& text);
+
 // True when the cursor stands on the end of the text.
 bool AtTextEnd(const IndexCursor& cursor);
 

@@ -134,9 +134,10 @@ TEST(ColourMatching, BadInputYieldsItsCode) {
         size_t cut;  // bytes dropped from the block's end
         int32_t code;
     } cases[] = {
+        {"profile index without its end", 0, 1, SONTRA52_ERR_ARG2},
         {"colour table one byte short", kTableId, 1, SONTRA52_ERR_ARG2},
-        {"row map without its end", 980, 1, SONTRA52_ERR_SEQUENCE},
-        {"curve set one byte short", kCurveSetId, 1, SONTRA52_ERR_SEQUENCE},
+        {"row map without its end", 980, 1, SONTRA52_ERR_ARG2},
+        {"curve set one byte short", kCurveSetId, 1, SONTRA52_ERR_ARG2},
     };
     for (const auto& c : cases) {
         Host broken;

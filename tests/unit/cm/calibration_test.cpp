@@ -145,14 +145,15 @@ TEST(Calibration, MalformedBlocksEndTheSequence) {
              j.calibration.rowMap.push_back(255);
          },
          980, 768},
-        {"no end in a sized map", [](Job& j) { j.calibration.rowMap = {7, 0, 1, 2, 3, 254}; }, 980, 768},
+        // Blocks cut short by their size are refused like every truncated block.
+        {"no end in a sized map", [](Job& j) { j.calibration.rowMap = {7, 0, 1, 2, 3, 254}; }, 980, 514},
         {"record cut by the size",
          [](Job& j) {
              j.calibration.rowMap = {7, 0, 1, 2, 3};
          },
-         980, 768},
-        {"empty map block", [](Job& j) { j.calibration.rowMap.clear(); }, 980, 768},
-        {"short current levels", [](Job& j) { j.calibration.levels.pop_back(); }, 990, 768},
+         980, 514},
+        {"empty map block", [](Job& j) { j.calibration.rowMap.clear(); }, 980, 514},
+        {"short current levels", [](Job& j) { j.calibration.levels.pop_back(); }, 990, 514},
         {"no matching calibration record",
          [](Job& j) {
              testing::IndexRecord r = testing::MatchingRecord(testing::kCurveSetId);
@@ -160,7 +161,12 @@ TEST(Calibration, MalformedBlocksEndTheSequence) {
              j.calibration.index = testing::BuildIndex({r});
          },
          900, 768},
-        {"short curve set", [](Job& j) { j.calibration.curves.pop_back(); }, testing::kCurveSetId, 768},
+        {"short curve set", [](Job& j) { j.calibration.curves.pop_back(); }, testing::kCurveSetId, 514},
+        {"calibration index without its end",
+         [](Job& j) {
+             j.calibration.index.pop_back();
+         },
+         900, 514},
     };
     for (const auto& c : cases) {
         Job job;
@@ -171,7 +177,7 @@ TEST(Calibration, MalformedBlocksEndTheSequence) {
             CmHandle handle(job.settings, job.mode);
             EXPECT_EQ(job.Run(handle), c.code) << c.name;
             EXPECT_EQ(job.lastId, c.failingId) << c.name;
-            if (c.failingId == 900) {
+            if (c.failingId == 900 && c.code == SONTRA52_ERR_SEQUENCE) {
                 EXPECT_EQ(handle.next, 0) << c.name;
             }
             // The sequence is over; the open calibration goes with CmDelete.
