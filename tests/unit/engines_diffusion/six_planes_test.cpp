@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diffusion_fixture.h"
+#include "engines/diffusion_kernels.h"
 #include "engines/engines.h"
 
 namespace sontra52::testing {
@@ -283,6 +284,122 @@ TEST(SixPlaneDiffusion, LightDotsFollowTheirThresholdWithJitter) {
             ASSERT_EQ(RunDiffusion(e.engine, f, source.data(), planes, 2, 0, 0), 0);
             EXPECT_EQ(planes.Bit(kL1, 0), c.light1);
             EXPECT_EQ(planes.Bit(kL2, 0), c.light2);
+        }
+    }
+}
+
+TEST(SixPlaneDiffusion, LightInkKernelIsChosenInTheEnginesOrder) {
+    // Light 1 of 50 alone at column 20 on an odd matrix value, then white:
+    // line A holds exactly the chosen kernel's shares, its carry in the white
+    // pixel's cell.
+    const struct {
+        const char* name;
+        const NamedEngine& e;
+        int32_t kernelLevels[4];
+        bool dot;
+        const Kernel& kernel;
+    } cases[] = {
+        {"S1 above the first level", kSixPlaneEngines[0], {49, 0, 0, 0}, true, kStandardKernels[kS1][1]},
+        {"S2 without a dot", kSixPlaneEngines[0], {50, 0, 0, 0}, false, kStandardKernels[kS2][1]},
+        {"S3 above the second level", kSixPlaneEngines[0], {50, 49, 0, 0}, true, kStandardKernels[kS3][1]},
+        {"S4 otherwise, never S5 or S6", kSixPlaneEngines[0], {50, 50, 0, 0}, true, kStandardKernels[kS4][1]},
+        {"F0 without a dot", kSixPlaneEngines[1], {0, 0, 0, 0}, false, kFineKernels[kF0][1]},
+        {"F1 above the first level", kSixPlaneEngines[1], {49, 0, 0, 0}, true, kFineKernels[kF1][1]},
+        {"F2 above the second level", kSixPlaneEngines[1], {50, 49, 0, 0}, true, kFineKernels[kF2][1]},
+        {"F3 above the third level", kSixPlaneEngines[1], {50, 50, 49, 0}, true, kFineKernels[kF3][1]},
+        {"F4 otherwise, never F5", kSixPlaneEngines[1], {50, 50, 50, 0}, true, kFineKernels[kF4][1]},
+    };
+    constexpr int32_t kX = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColourDiffusion f(c.e.xResolution, c.e.yResolution, 64);
+        f.SetKernelLevels(c.kernelLevels[0], c.kernelLevels[1], c.kernelLevels[2], c.kernelLevels[3]);
+        std::fill(f.threshold.begin(), f.threshold.end(), c.dot ? kAlways : kNever);
+        f.SetNode(1, 1, 1, {0, 50, 0, 0, 0, 0});
+        f.matrix[kX] = 1;
+        const auto source = Pixels({Node(1), kWhitePixel});
+        DiffusionPlanes planes(6, 1);
+        ASSERT_EQ(RunDiffusion(c.e.engine, f, source.data(), planes, 2, kX, 0), 0);
+        EXPECT_EQ(planes.Bit(kL1, 0), c.dot);
+
+        std::vector<int32_t> expected(f.errorLineA.size(), 0);
+        int32_t* const cell = expected.data() + kErrorLineGuard + kX;
+        int32_t carry = 0;
+        ApplyKernel(c.kernel, cell, c.dot ? 50 - 254 : 50, carry);
+        cell[1] = carry;
+        EXPECT_EQ(Columns(f.errorLineA), Columns(expected));
+    }
+}
+
+TEST(SixPlaneDiffusion, NodeChoiceIsDitheredByTheScaledMatrixValue24ColumnsOn) {
+    // Source byte 12 lies between nodes 1 and 2 on every axis, `weight` being
+    // node 1's; only node (2, 2, 2) has black, which then always dots. The
+    // upper node is taken when weight <= (m24 >> s) AND 254, where s is the
+    // number of significant bits of (cells + 1) >> 9.
+    const struct {
+        int32_t width, height;
+        int32_t v, m24, m48;
+        uint8_t weight;
+        bool upper;
+    } cases[] = {
+        {64, 1, 0, 150, 0, 150, true},  // 64 cells: s = 0
+        {64, 1, 0, 150, 0, 151, false},
+        {64, 1, 0, 151, 0, 151, false},      // bit 0 plays no part
+        {64, 1, 200, 100, 200, 150, false},  // m24 decides, not v or m48
+        {64, 4, 0, 254, 0, 254, true},       // 256 cells: s = 0
+        {64, 8, 0, 300, 0, 150, true},       // 512 cells: s = 1
+        {64, 8, 0, 300, 0, 151, false},
+        {64, 64, 0, 4000, 0, 250, true},  // 4,096 cells: s = 4
+        {64, 64, 0, 4000, 0, 251, false},
+        {1, 511, 200, 200, 200, 100, true},  // 511 cells: (511 + 1) >> 9 = 1, so s = 1
+        {1, 511, 200, 200, 200, 101, false},
+    };
+    for (const NamedEngine& e : kSixPlaneEngines) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << e.name << ": " << c.width << " x " << c.height << " m24 " << c.m24
+                                              << " weight " << int{c.weight});
+            ColourDiffusion f(e.xResolution, e.yResolution, 64);
+            std::vector<int32_t> matrix(static_cast<std::size_t>(c.width * c.height), 0);
+            matrix[0] = c.v;
+            if (c.width == 64) {
+                matrix[24] = c.m24;
+                matrix[48] = c.m48;
+            }
+            f.SetMatrix(c.width, c.height, matrix);
+            std::fill(f.threshold.begin(), f.threshold.end(), kNever);
+            f.dotCount[255] = kNever;
+            f.SetNode(2, 2, 2, {0, 0, 0, 0, 0, 255});
+            f.gridStep[12] = GridStep{1, c.weight};
+            const auto source = Pixels({{12, 12, 12}, kWhitePixel});
+            DiffusionPlanes planes(6, 1);
+            ASSERT_EQ(RunDiffusion(e.engine, f, source.data(), planes, 2, 0, 0), 0);
+            EXPECT_EQ(planes.Bit(kK, 0), c.upper);
+        }
+    }
+}
+
+TEST(SixPlaneDiffusion, SourceSteppingFollowsTheInputStep) {
+    // Node 3 has black that always dots, node 1 none: the black plane shows
+    // which source pixel each output pixel read.
+    const struct {
+        int32_t inputStep;
+        std::vector<bool> black;
+    } cases[] = {
+        {1, {false, false, true, true}},   // a source pixel serves a pair
+        {-1, {false, true, false, true}},  // each output pixel reads its own
+        {0, {false, true, false, true}},
+    };
+    for (const NamedEngine& e : kSixPlaneEngines) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << e.name << ": inputStep " << c.inputStep);
+            ColourDiffusion f(e.xResolution, e.yResolution, 64, c.inputStep);
+            std::fill(f.threshold.begin(), f.threshold.end(), kNever);
+            f.dotCount[255] = kNever;
+            f.SetNode(3, 3, 3, {0, 0, 0, 0, 0, 255});
+            const auto source = Pixels({Node(1), Node(3), Node(1), Node(3)});
+            DiffusionPlanes planes(6, 1);
+            ASSERT_EQ(RunDiffusion(e.engine, f, source.data(), planes, 4, 0, 0), 0);
+            for (int32_t p = 0; p < 4; ++p) EXPECT_EQ(planes.Bit(kK, p), c.black[p]) << "pixel " << p;
         }
     }
 }
