@@ -3,10 +3,11 @@
 // run over a few runs whose placement the input chooses.
 //
 // Input: a mode byte, a flags byte (bit 0: plain instead of sized call for the
-// fuzzed block, where the block carries its own end; bits 1-2: dot-size class), eight bytes of run
-// arguments, then the block.
+// fuzzed block, where the block carries its own end; bits 1-2: dot-size
+// class), eight bytes of run arguments, then the block.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "fuzz_blocks.h"
@@ -20,14 +21,30 @@ using namespace sontra52::fuzzing;
 namespace {
 
 // A colour six-plane setup resamples 32,768 nodes, a thousand times the cost
-// of the others; the grid is read by those modes only.
-PrintMode PickMode(uint8_t byte) {
-    static const PrintMode kCheap[] = {Mode(3, 0), Mode(1, 0, 1440, 720), Mode(1, 0),
-                                       Mode(0, 4), Mode(0, 4, 1440, 720), Mode(0, 6, 720, 360)};
-    static const PrintMode kResampled[] = {Mode(3, 4), Mode(1, 4, 720, 360), Mode(1, 6, 1440, 720),
-                                           Mode(3, 6, 1440, 720)};
-    if (FUZZ_STEP == 1 || byte < 4) return kResampled[byte % 4];
-    return kCheap[byte % 6];
+// of the others, and the fuzzer keeps returning to it for the engines it
+// reaches. Only the grid, which those modes alone read, is fuzzed with them;
+// fuzz_sequence runs the six-plane engines over fuzzed id lists and matrices.
+const PrintMode kModes[] = {Mode(3, 0),           Mode(1, 0, 1440, 720), Mode(1, 0),
+                            Mode(0, 4),           Mode(0, 4, 1440, 720), Mode(0, 6, 720, 360),
+                            Mode(3, 4),           Mode(1, 4, 720, 360),  Mode(1, 6, 1440, 720),
+                            Mode(3, 6, 1440, 720)};
+constexpr size_t kCheapModes = 6;
+constexpr int16_t kDotClasses[] = {250, 350, 500};
+
+size_t PickMode(uint8_t byte) { return FUZZ_STEP == 1 ? kCheapModes + byte % 4 : byte % kCheapModes; }
+
+// Colour matching is not what these targets fuzz, and the halftone side only
+// reads the CmInstance, so one finished instance per mode and class serves
+// every input (they live as long as the process).
+CmInstance* Matched(size_t mode, size_t dotClass) {
+    static CmInstance* cache[std::size(kModes)][std::size(kDotClasses)] = {};
+    CmInstance*& cm = cache[mode][dotClass];
+    if (cm == nullptr) {
+        const PrintMode& m = kModes[mode];
+        cm = MatchedInstance(NeutralSettings(), m, m.inkSet == 0 ? 1 : (m.halftoneMethod == 0 ? 4 : 6),
+                             kDotClasses[dotClass]);
+    }
+    return cm;
 }
 
 }  // namespace
@@ -35,24 +52,23 @@ PrintMode PickMode(uint8_t byte) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t kHead = 10;
     if (size < kHead) return 0;
-    const PrintMode mode = PickMode(data[0]);
+    const size_t modeIndex = PickMode(data[0]);
+    const PrintMode& mode = kModes[modeIndex];
     const bool plain = (data[1] & 1) != 0;
     const uint8_t* run = data + 2;
-    const ColorSettings settings = NeutralSettings();
-    static constexpr int16_t kDotClasses[] = {250, 350, 500, 250};
-    CmInstance* cm = MatchedInstance(settings, mode, mode.inkSet == 0 ? 1 : (mode.halftoneMethod == 0 ? 4 : 6),
-                                     kDotClasses[(data[1] >> 1) & 3]);
+    CmInstance* cm = Matched(modeIndex, ((data[1] >> 1) & 3) % std::size(kDotClasses));
     if (cm == nullptr) return 0;
 
     HalftoneInstance* ht = nullptr;
     int32_t next = 0;
     int32_t rc = HalftoneNew(&mode, CmGetLut(cm), 0, &next, &ht);
     std::vector<uint8_t> fuzzed(data + kHead, data + size);
-    const std::vector<uint8_t> blocks[] = {FUZZ_STEP == 0 ? fuzzed : IdList(), FUZZ_STEP == 1 ? fuzzed : Grid32(),
-                                           FUZZ_STEP == 2 ? fuzzed : Matrix(32, 16)};
+    static const std::vector<uint8_t> kGood[] = {IdList(), Grid32(), Matrix(32, 16)};
+    const std::vector<uint8_t>* blocks[] = {FUZZ_STEP == 0 ? &fuzzed : &kGood[0], FUZZ_STEP == 1 ? &fuzzed : &kGood[1],
+                                            FUZZ_STEP == 2 ? &fuzzed : &kGood[2]};
     for (int step = 0; step < 3; ++step) {
         if (rc != SONTRA52_OK || next == SONTRA52_NO_MORE_RESOURCES) break;
-        const std::vector<uint8_t>& block = blocks[step];
+        const std::vector<uint8_t>& block = *blocks[step];
         // The plain call only for an id list that holds its end word: the
         // other blocks are read as far as their own header says.
         if (plain && step == FUZZ_STEP && FUZZ_STEP == 0) {
@@ -80,6 +96,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Touch(planes.data(), planes.size());
     }
     if (ht != nullptr) HalftoneDelete(ht);
-    CmDelete(cm);
     return 0;
 }
