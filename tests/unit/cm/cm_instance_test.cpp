@@ -205,6 +205,8 @@ TEST(CmDelete, ReleasesEverythingInEveryState) {
                 EXPECT_EQ(handle.Set(blocks[0]), SONTRA52_ERR_SEQUENCE);
             }
             EXPECT_GT(fault::LiveBlocks(), live);
+            EXPECT_EQ(sontra52::CmDelete(handle.cm), SONTRA52_OK) << calls;
+            handle.cm = nullptr;
         }
         EXPECT_EQ(fault::LiveBlocks(), live) << calls;
     }
