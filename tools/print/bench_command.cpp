@@ -106,13 +106,13 @@ int RunBench(int argc, char** argv) {
             return kExitUsage;
         }
     }
-    Pack packStorage;
-    const Pack* pack = nullptr;
-    std::vector<PrintModeChoice> modes;
-    if (!ResolvePack(packPath, &packStorage, &pack, &error) || !ListPrintModes(*pack, &modes, &error)) {
+    PackModes packModes;
+    if (!LoadPackModes(packPath, &packModes, &error)) {
         ReportError(error);
         return kExitFailure;
     }
+    const Pack* pack = packModes.pack;
+    const std::vector<PrintModeChoice>& modes = packModes.modes;
     std::printf("page %d x %d, set-up best of %d\n", width, rows, repeat);
     const std::vector<const PrintModeChoice*> picked = EngineModes(modes);
     int nameWidth = 4;

@@ -96,13 +96,13 @@ int RunDemo(int argc, char** argv) {
         ReportError("demo needs an output directory (see sontra52 demo --help)");
         return kExitUsage;
     }
-    Pack packStorage;
-    const Pack* pack = nullptr;
-    std::vector<PrintModeChoice> modes;
-    if (!ResolvePack(packPath, &packStorage, &pack, &error) || !ListPrintModes(*pack, &modes, &error)) {
+    PackModes packModes;
+    if (!LoadPackModes(packPath, &packModes, &error)) {
         ReportError(error);
         return kExitFailure;
     }
+    const Pack* pack = packModes.pack;
+    const std::vector<PrintModeChoice>& modes = packModes.modes;
     const std::vector<const PrintModeChoice*> picked = EngineModes(modes);
     Progress progress;
     uint64_t rows = 0;

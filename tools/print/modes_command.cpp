@@ -33,13 +33,12 @@ int RunModes(int argc, char** argv) {
             return kExitUsage;
         }
     }
-    Pack packStorage;
-    const Pack* pack = nullptr;
-    std::vector<PrintModeChoice> modes;
-    if (!ResolvePack(packPath, &packStorage, &pack, &error) || !ListPrintModes(*pack, &modes, &error)) {
+    PackModes packModes;
+    if (!LoadPackModes(packPath, &packModes, &error)) {
         ReportError(error);
         return kExitFailure;
     }
+    const std::vector<PrintModeChoice>& modes = packModes.modes;
     int nameWidth = 4;
     for (const PrintModeChoice& m : modes) nameWidth = std::max(nameWidth, static_cast<int>(m.name.size()));
     std::printf("%-*s %-9s %4s %-10s %-12s %-12s %5s %6s %9s\n", nameWidth, "MODE", "METHOD", "INKS", "RESOLUTION",

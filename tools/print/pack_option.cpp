@@ -16,4 +16,9 @@ bool ResolvePack(const std::string& path, Pack* storage, const Pack** pack, std:
     return true;
 }
 
+bool LoadPackModes(const std::string& path, PackModes* packModes, std::string* error) {
+    return ResolvePack(path, &packModes->storage, &packModes->pack, error) &&
+           ListPrintModes(*packModes->pack, &packModes->modes, error);
+}
+
 }  // namespace sontra52::tools

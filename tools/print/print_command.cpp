@@ -262,13 +262,13 @@ int RunPrint(int argc, char** argv) {
     if (parsed != kExitOk) return parsed < 0 ? kExitOk : parsed;
 
     std::string error;
-    Pack packStorage;
-    const Pack* pack = nullptr;
-    std::vector<PrintModeChoice> modes;
-    if (!ResolvePack(options.packPath, &packStorage, &pack, &error) || !ListPrintModes(*pack, &modes, &error)) {
+    PackModes packModes;
+    if (!LoadPackModes(options.packPath, &packModes, &error)) {
         ReportError(error);
         return kExitFailure;
     }
+    const Pack* pack = packModes.pack;
+    const std::vector<PrintModeChoice>& modes = packModes.modes;
     const PrintModeChoice* mode = ChooseMode(modes, options.filter, &error);
     if (mode == nullptr) {
         ReportError(error);
