@@ -25,15 +25,7 @@ EngineFixture MakeFixture(int32_t halftoneMethod, int32_t inkSet, int32_t tableB
     for (int32_t i = 0; i < 256; ++i) fixture.dotCount[i] = (200 * cells * i / 255 + 80) / 200;
     fixture.table.resize(static_cast<std::size_t>(tableBytes));
     for (uint8_t& b : fixture.table) b = static_cast<uint8_t>(random() % 128);  // lightish inks
-    const auto axis = [](int k) { return k == 31 ? 255 : 8 * k; };
-    for (int v = 0, k = 0; v < 256; ++v) {
-        if (v == axis(k)) {
-            fixture.gridStep[v] = GridStep{static_cast<uint8_t>(k++), 255};
-        } else {
-            const int weight = (axis(k) - v) * 255 / (axis(k) - axis(k - 1));
-            fixture.gridStep[v] = GridStep{static_cast<uint8_t>(k - 1), static_cast<uint8_t>(weight)};
-        }
-    }
+    SetBreakpointGridStep(fixture);
     fixture.instance.lut.points0 = 32;
     fixture.Bind();
     return fixture;

@@ -18,6 +18,20 @@ EngineFixture::EngineFixture(const PrintMode& mode, int32_t matrixWidth, int32_t
     Bind();
 }
 
+EngineFixture::EngineFixture(const EngineFixture& other)
+    : instance(other.instance),
+      levels(other.levels),
+      table(other.table),
+      errorLineA(other.errorLineA),
+      errorLineB(other.errorLineB),
+      matrix(other.matrix),
+      dotCount(other.dotCount),
+      dotValue(other.dotValue),
+      threshold(other.threshold),
+      gridStep(other.gridStep) {
+    Bind();
+}
+
 void EngineFixture::Bind() {
     auto bind = [&](int32_t slot, void* address, std::size_t bytes) {
         instance.buffers[slot].address = address;
@@ -37,6 +51,18 @@ void EngineFixture::Bind() {
     bind(kSlotDotValue, dotValue.data(), dotValue.size() * sizeof(int16_t));
     bind(kSlotThreshold, threshold.data(), threshold.size() * sizeof(int32_t));
     bind(kSlotGridStep, gridStep.data(), gridStep.size() * sizeof(GridStep));
+}
+
+void SetBreakpointGridStep(EngineFixture& fixture) {
+    const auto axis = [](int k) { return k == 31 ? 255 : 8 * k; };
+    for (int v = 0, k = 0; v < 256; ++v) {
+        if (v == axis(k)) {
+            fixture.gridStep[v] = GridStep{static_cast<uint8_t>(k++), 255};
+        } else {
+            const int weight = (axis(k) - v) * 255 / (axis(k) - axis(k - 1));
+            fixture.gridStep[v] = GridStep{static_cast<uint8_t>(k - 1), static_cast<uint8_t>(weight)};
+        }
+    }
 }
 
 PrintMode EngineMode(int32_t halftoneMethod, int32_t inkSet, int32_t xResolution, int32_t yResolution,

@@ -12,10 +12,10 @@ namespace sontra52::testing {
 
 struct EngineFixture {
     HalftoneInstance instance{};
-    std::vector<int16_t> levels = std::vector<int16_t>(256);        // gray LevelTable
-    std::vector<uint8_t> table;                                     // resampled colour table
-    std::vector<int32_t> errorLineA, errorLineB;                    // lineWidth + 60 cells
-    std::vector<int32_t> matrix;                                    // matrixCells values
+    std::vector<int16_t> levels = std::vector<int16_t>(256);  // gray LevelTable
+    std::vector<uint8_t> table;                               // resampled colour table
+    std::vector<int32_t> errorLineA, errorLineB;              // lineWidth + 60 cells
+    std::vector<int32_t> matrix;                              // matrixCells values
     std::vector<int32_t> dotCount = std::vector<int32_t>(256);
     std::vector<int16_t> dotValue = std::vector<int16_t>(256);
     std::vector<int32_t> threshold = std::vector<int32_t>(512);
@@ -24,9 +24,16 @@ struct EngineFixture {
     // A ready instance for mode with a W x H matrix holding 0 .. W x H - 1 in
     // row-major order (replace `matrix` for another pattern).
     EngineFixture(const PrintMode& mode, int32_t matrixWidth, int32_t matrixHeight);
+    // A copy owns copies of the tables and its slots point at them.
+    EngineFixture(const EngineFixture& other);
+    EngineFixture& operator=(const EngineFixture&) = delete;
 
     void Bind();
 };
+
+// The grid steps of the 32 breakpoints 0, 8, 16, ..., 240, 248, 255, as the
+// halftone setup derives them.
+void SetBreakpointGridStep(EngineFixture& fixture);
 
 // A print mode with the fields the engines read.
 PrintMode EngineMode(int32_t halftoneMethod, int32_t inkSet, int32_t xResolution, int32_t yResolution,

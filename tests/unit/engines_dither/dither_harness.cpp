@@ -103,18 +103,6 @@ EngineFixture SixPlaneFixture(int32_t inputStep) {
     return fixture;
 }
 
-void SetBreakpointGridStep(EngineFixture& fixture) {
-    const auto axis = [](int k) { return k == 31 ? 255 : 8 * k; };
-    for (int v = 0, k = 0; v < 256; ++v) {
-        if (v == axis(k)) {
-            fixture.gridStep[v] = GridStep{static_cast<uint8_t>(k++), 255};
-        } else {
-            const int weight = (axis(k) - v) * 255 / (axis(k) - axis(k - 1));
-            fixture.gridStep[v] = GridStep{static_cast<uint8_t>(k - 1), static_cast<uint8_t>(weight)};
-        }
-    }
-}
-
 uint8_t* FourPlaneNode(EngineFixture& fixture, uint32_t node) { return fixture.table.data() + node * 4; }
 
 uint8_t* SixPlaneNode(EngineFixture& fixture, int32_t x, int32_t y, int32_t z) {

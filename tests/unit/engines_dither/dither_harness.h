@@ -66,10 +66,6 @@ EngineFixture FourPlaneFixture(int32_t inputStep = 0);
 // node never depends on the matrix unless a test changes the grid step.
 EngineFixture SixPlaneFixture(int32_t inputStep = 0);
 
-// A grid step built from the 32 breakpoints 0, 8, ..., 248, 255 as the
-// halftone setup builds it: weights below 255 between breakpoints.
-void SetBreakpointGridStep(EngineFixture& fixture);
-
 uint8_t* FourPlaneNode(EngineFixture& fixture, uint32_t node);
 uint8_t* SixPlaneNode(EngineFixture& fixture, int32_t x, int32_t y, int32_t z);
 
