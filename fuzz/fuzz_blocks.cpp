@@ -28,12 +28,12 @@ std::string MatchingIndex(const PrintMode& mode) {
 }
 
 std::vector<uint8_t> SmallTable(int channels, int16_t densityLow) {
-    testing::ColorTableSpec spec;
-    spec.channels = channels;
-    spec.densityLow = densityLow;
-    spec.axis = testing::EvenAxis(5);
-    spec.tableType = 1;
-    return testing::BuildColorTable(spec);
+    testing::ColorTableSpec design;
+    design.channels = channels;
+    design.densityLow = densityLow;
+    design.axis = testing::EvenAxis(5);
+    design.tableType = 1;
+    return testing::BuildColorTable(design);
 }
 
 std::vector<uint8_t> IdList() { return {3, 0, 4, 0, 4, 0, 4, 0, 0xFF, 0xFF}; }

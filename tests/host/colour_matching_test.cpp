@@ -40,11 +40,11 @@ struct Host {
     Host() {
         const std::string index = BuildIndex({Record(kTableId)});
         blocks[0].assign(index.begin(), index.end());
-        ColorTableSpec spec;
-        spec.axis = {0, 128, 255};
-        spec.channels = 4;
-        spec.densityLow = 250;
-        blocks[kTableId] = BuildColorTable(spec);
+        ColorTableSpec design;
+        design.axis = {0, 128, 255};
+        design.channels = 4;
+        design.densityLow = 250;
+        blocks[kTableId] = BuildColorTable(design);
         blocks[980] = {7, 0, 1, 2, 3, 254, 255};
         blocks[990] = {50, 50, 50, 50};
         const std::string calibrationIndex = BuildIndex({Record(kCurveSetId)});

@@ -180,18 +180,18 @@ BlockStore StoreFor(const PrintMode& mode, Look look) {
     };
     store.Put(0, BuildIndex({record(10, "C0"), record(10, "C4")}));
 
-    ColorTableSpec spec;
-    spec.channels = channels;
-    spec.axis = EvenAxis(9);
-    spec.tableType = 1;
-    spec.densityLow = 250;
+    ColorTableSpec design;
+    design.channels = channels;
+    design.axis = EvenAxis(9);
+    design.tableType = 1;
+    design.densityLow = 250;
     if (look == Look::kEnhanced) {
-        spec.dominantTrim[0] = 6, spec.dominantTrim[1] = 2, spec.dominantTrim[2] = 9;
-        spec.pairShift[0] = 4, spec.pairShift[1] = -3, spec.pairShift[2] = 2;
-        spec.pairTrim[0] = 5, spec.pairTrim[1] = -2, spec.pairTrim[2] = 3;
-        spec.saturationBoost = 12;
+        design.dominantTrim[0] = 6, design.dominantTrim[1] = 2, design.dominantTrim[2] = 9;
+        design.pairShift[0] = 4, design.pairShift[1] = -3, design.pairShift[2] = 2;
+        design.pairTrim[0] = 5, design.pairTrim[1] = -2, design.pairTrim[2] = 3;
+        design.saturationBoost = 12;
     }
-    store.Put(10, BuildColorTable(spec));
+    store.Put(10, BuildColorTable(design));
 
     if (look == Look::kCalibrated) {
         // Rows swapped in pairs; current levels 3 and 6 away from the

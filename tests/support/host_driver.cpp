@@ -22,12 +22,12 @@ BlockStore StandardStore(const PrintMode& mode, int channels, int matrixWidth, i
     methodName += std::to_string(method);
     store.Put(0, BuildIndex({{10, 20, methodName, "PLAIN", mode.xResolution, mode.yResolution, mode4 ? "C4" : "C0",
                               0}}));
-    ColorTableSpec spec;
-    spec.channels = channels;
-    spec.axis = EvenAxis(9);
-    spec.tableType = 1;
-    spec.densityLow = 250;  // also the dot-size class the halftone side needs
-    store.Put(10, BuildColorTable(spec));
+    ColorTableSpec design;
+    design.channels = channels;
+    design.axis = EvenAxis(9);
+    design.tableType = 1;
+    design.densityLow = 250;  // also the dot-size class the halftone side needs
+    store.Put(10, BuildColorTable(design));
     store.Put(20, std::vector<uint8_t>{30, 0, 40, 0, 40, 0, 40, 0, 0xFF, 0xFF});
     std::vector<uint8_t> grid = {32, 0};
     for (int i = 0; i < 32; ++i) grid.push_back(static_cast<uint8_t>(i * 255 / 31));

@@ -23,43 +23,43 @@ std::vector<uint8_t> EvenAxis(int n) {
     return axis;
 }
 
-std::vector<uint8_t> BuildColorTable(const ColorTableSpec& spec) {
-    const size_t n = spec.axis.size();
-    const size_t c = static_cast<size_t>(spec.channels);
+std::vector<uint8_t> BuildColorTable(const ColorTableSpec& design) {
+    const size_t n = design.axis.size();
+    const size_t c = static_cast<size_t>(design.channels);
     const size_t s = n * n * n * c;
     std::vector<uint8_t> block(76 + 3 * n + s + n + n * c, 0);
     auto put16 = [&](size_t at, int16_t v) {
         block[at] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
         block[at + 1] = static_cast<uint8_t>(v & 0xFF);
     };
-    block[15] = spec.tableKind;
-    block[24] = spec.tableType;
+    block[15] = design.tableKind;
+    block[24] = design.tableType;
     for (int i = 0; i < 3; ++i) {
-        block[32 + static_cast<size_t>(i)] = spec.dominantTrim[i];
-        block[36 + static_cast<size_t>(i)] = static_cast<uint8_t>(spec.pairShift[i]);
-        block[42 + static_cast<size_t>(i)] = static_cast<uint8_t>(spec.pairTrim[i]);
+        block[32 + static_cast<size_t>(i)] = design.dominantTrim[i];
+        block[36 + static_cast<size_t>(i)] = static_cast<uint8_t>(design.pairShift[i]);
+        block[42 + static_cast<size_t>(i)] = static_cast<uint8_t>(design.pairTrim[i]);
     }
-    block[39] = static_cast<uint8_t>(spec.saturationBoost);
-    put16(48, spec.densityLow);
-    put16(50, spec.densityHigh);
-    for (int i = 0; i < 4; ++i) put16(64 + 2 * static_cast<size_t>(i), spec.levels[i]);
+    block[39] = static_cast<uint8_t>(design.saturationBoost);
+    put16(48, design.densityLow);
+    put16(50, design.densityHigh);
+    for (int i = 0; i < 4; ++i) put16(64 + 2 * static_cast<size_t>(i), design.levels[i]);
     block[72] = block[73] = block[74] = static_cast<uint8_t>(n);
     block[75] = static_cast<uint8_t>(c);
-    for (size_t a = 0; a < 3; ++a) std::copy(spec.axis.begin(), spec.axis.end(), block.begin() + 76 + a * n);
+    for (size_t a = 0; a < 3; ++a) std::copy(design.axis.begin(), design.axis.end(), block.begin() + 76 + a * n);
 
     uint8_t* node = block.data() + 76 + 3 * n;
     for (size_t i0 = 0; i0 < n; ++i0)
         for (size_t i1 = 0; i1 < n; ++i1)
             for (size_t i2 = 0; i2 < n; ++i2, node += c) {
-                if (spec.node) {
-                    spec.node(spec.axis[i0], spec.axis[i1], spec.axis[i2], node);
+                if (design.node) {
+                    design.node(design.axis[i0], design.axis[i1], design.axis[i2], node);
                 } else {
-                    SimpleInks(spec.channels, spec.axis[i0], spec.axis[i1], spec.axis[i2], node);
+                    SimpleInks(design.channels, design.axis[i0], design.axis[i1], design.axis[i2], node);
                 }
             }
     uint8_t* gray = block.data() + 76 + 3 * n + s;
-    for (size_t j = 0; j < n; ++j) gray[j] = spec.grayColumn.empty() ? static_cast<uint8_t>(255 - spec.axis[j]) : spec.grayColumn[j];
-    if (!spec.grayOverride.empty()) std::copy(spec.grayOverride.begin(), spec.grayOverride.end(), gray + n);
+    for (size_t j = 0; j < n; ++j) gray[j] = design.grayColumn.empty() ? static_cast<uint8_t>(255 - design.axis[j]) : design.grayColumn[j];
+    if (!design.grayOverride.empty()) std::copy(design.grayOverride.begin(), design.grayOverride.end(), gray + n);
     return block;
 }
 

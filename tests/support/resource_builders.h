@@ -35,7 +35,7 @@ struct ColorTableSpec {
 };
 
 // The colour-table block (big-endian header, axes, nodes, gray column, override).
-std::vector<uint8_t> BuildColorTable(const ColorTableSpec& spec);
+std::vector<uint8_t> BuildColorTable(const ColorTableSpec& design);
 
 // Evenly spaced axis of n positions from 0 to 255.
 std::vector<uint8_t> EvenAxis(int n);

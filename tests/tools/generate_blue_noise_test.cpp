@@ -77,9 +77,9 @@ TEST(BlueNoise, HalfThresholdHasFarLessLowFrequencyPowerThanWhiteNoise) {
 }
 
 TEST(BlueNoise, SameSeedSameMatrixOtherSeedOtherMatrix) {
-    const BlueNoiseSpec spec{32, 32, 99, 1};
-    EXPECT_EQ(VoidAndClusterRanks(spec), VoidAndClusterRanks(spec));
-    EXPECT_NE(VoidAndClusterRanks(spec), VoidAndClusterRanks({32, 32, 100, 1}));
+    const BlueNoiseSpec design{32, 32, 99, 1};
+    EXPECT_EQ(VoidAndClusterRanks(design), VoidAndClusterRanks(design));
+    EXPECT_NE(VoidAndClusterRanks(design), VoidAndClusterRanks({32, 32, 100, 1}));
 }
 
 TEST(BlueNoise, BlockHeaderStoresSide256As255) {

@@ -10,15 +10,15 @@ namespace sontra52::tools {
 namespace {
 
 std::vector<ModelTableSpec> AllSpecs() {
-    std::vector<ModelTableSpec> specs;
+    std::vector<ModelTableSpec> designs;
     for (InkFamily family : {InkFamily::Black, InkFamily::FourInks, InkFamily::SixInks}) {
         for (bool glossy : {false, true}) {
-            for (int dotClass : {250, 350, 500}) specs.push_back({family, glossy, dotClass, 17, false});
+            for (int dotClass : {250, 350, 500}) designs.push_back({family, glossy, dotClass, 17, false});
         }
     }
-    specs.push_back({InkFamily::SixInks, true, 250, 17, true});
-    specs.push_back({InkFamily::FourInks, false, 350, 32, true});
-    return specs;
+    designs.push_back({InkFamily::SixInks, true, 250, 17, true});
+    designs.push_back({InkFamily::FourInks, false, 350, 32, true});
+    return designs;
 }
 
 std::string Label(const ModelTableSpec& s) {
@@ -36,24 +36,24 @@ int Darkness(const uint8_t* node, int channels) {
 }
 
 TEST(ModelTables, DecodeBackWithTheirHeader) {
-    for (const ModelTableSpec& spec : AllSpecs()) {
-        const ColorTable built = BuildModelTable(spec);
+    for (const ModelTableSpec& design : AllSpecs()) {
+        const ColorTable built = BuildModelTable(design);
         ColorTable decoded;
         std::string error;
-        ASSERT_TRUE(DecodeColorTable(EncodeColorTable(built), &decoded, &error)) << Label(spec) << ": " << error;
-        EXPECT_EQ(decoded.channels, static_cast<int>(spec.family)) << Label(spec);
-        EXPECT_EQ(decoded.densityLow, spec.dotClass) << Label(spec);
-        EXPECT_EQ(decoded.densityHigh, 100) << Label(spec);
-        EXPECT_EQ(decoded.kind, spec.grayOverride ? 50 : 0) << Label(spec);
-        EXPECT_EQ(decoded.type, spec.family == InkFamily::SixInks ? 3 : 1) << Label(spec);
-        EXPECT_EQ(decoded.nodes, built.nodes) << Label(spec);
-        EXPECT_EQ(decoded.grayOverride, built.grayOverride) << Label(spec);
+        ASSERT_TRUE(DecodeColorTable(EncodeColorTable(built), &decoded, &error)) << Label(design) << ": " << error;
+        EXPECT_EQ(decoded.channels, static_cast<int>(design.family)) << Label(design);
+        EXPECT_EQ(decoded.densityLow, design.dotClass) << Label(design);
+        EXPECT_EQ(decoded.densityHigh, 100) << Label(design);
+        EXPECT_EQ(decoded.kind, design.grayOverride ? 50 : 0) << Label(design);
+        EXPECT_EQ(decoded.type, design.family == InkFamily::SixInks ? 3 : 1) << Label(design);
+        EXPECT_EQ(decoded.nodes, built.nodes) << Label(design);
+        EXPECT_EQ(decoded.grayOverride, built.grayOverride) << Label(design);
     }
 }
 
 TEST(ModelTables, HeaderBytesSitWhereTheLoaderReadsThem) {
-    ModelTableSpec spec{InkFamily::SixInks, true, 250, 17, true};
-    const std::vector<uint8_t> block = EncodeColorTable(BuildModelTable(spec));
+    ModelTableSpec design{InkFamily::SixInks, true, 250, 17, true};
+    const std::vector<uint8_t> block = EncodeColorTable(BuildModelTable(design));
     EXPECT_EQ(block[15], 50);
     EXPECT_EQ(block[24], 3);
     EXPECT_EQ(block[39], 5);  // saturation boost on glossy
@@ -75,29 +75,29 @@ TEST(ModelTables, HeaderBytesSitWhereTheLoaderReadsThem) {
 }
 
 TEST(ModelTables, GrayAxisIsMonotoneAndWhiteTakesNoInk) {
-    for (const ModelTableSpec& spec : AllSpecs()) {
-        const ColorTable t = BuildModelTable(spec);
+    for (const ModelTableSpec& design : AllSpecs()) {
+        const ColorTable t = BuildModelTable(design);
         const int n = static_cast<int>(t.axis.size());
         const int c = t.channels;
         for (int j = 1; j < n; ++j) {
             const uint8_t* darker = GrayNode(t, j - 1);
             const uint8_t* lighter = GrayNode(t, j);
-            EXPECT_LE(lighter[c - 1], darker[c - 1]) << Label(spec) << ", black at gray node " << j;
-            EXPECT_LE(Darkness(lighter, c), Darkness(darker, c)) << Label(spec) << ", gray node " << j;
+            EXPECT_LE(lighter[c - 1], darker[c - 1]) << Label(design) << ", black at gray node " << j;
+            EXPECT_LE(Darkness(lighter, c), Darkness(darker, c)) << Label(design) << ", gray node " << j;
             if (c == 4) {
-                for (int k = 0; k < 4; ++k) EXPECT_LE(lighter[k], darker[k]) << Label(spec) << ", ink " << k;
+                for (int k = 0; k < 4; ++k) EXPECT_LE(lighter[k], darker[k]) << Label(design) << ", ink " << k;
             }
-            EXPECT_LE(t.grayColumn[j], t.grayColumn[j - 1]) << Label(spec);
+            EXPECT_LE(t.grayColumn[j], t.grayColumn[j - 1]) << Label(design);
         }
-        for (int k = 0; k < c; ++k) EXPECT_EQ(GrayNode(t, n - 1)[k], 0) << Label(spec) << ", white ink " << k;
-        EXPECT_EQ(GrayNode(t, 0)[c - 1], 255) << Label(spec) << ": full black";
+        for (int k = 0; k < c; ++k) EXPECT_EQ(GrayNode(t, n - 1)[k], 0) << Label(design) << ", white ink " << k;
+        EXPECT_EQ(GrayNode(t, 0)[c - 1], 255) << Label(design) << ": full black";
     }
 }
 
 TEST(ModelTables, SixInkNodesStayWithinTheSeparationBounds) {
-    for (const ModelTableSpec& spec : AllSpecs()) {
-        if (spec.family != InkFamily::SixInks) continue;
-        const ColorTable t = BuildModelTable(spec);
+    for (const ModelTableSpec& design : AllSpecs()) {
+        if (design.family != InkFamily::SixInks) continue;
+        const ColorTable t = BuildModelTable(design);
         for (const std::vector<uint8_t>* nodes : {&t.nodes, &t.grayOverride}) {
             for (size_t at = 0; at < nodes->size(); at += 6) {
                 const uint8_t* node = nodes->data() + at;
@@ -105,8 +105,8 @@ TEST(ModelTables, SixInkNodesStayWithinTheSeparationBounds) {
                 for (int pair : {0, 2}) {
                     const int dark = node[pair];
                     const int light = node[pair + 1];
-                    ASSERT_LE(dark + k, 255) << Label(spec) << ", node " << at / 6;
-                    ASSERT_LE(light + 2 * (dark + k), 511) << Label(spec) << ", node " << at / 6;
+                    ASSERT_LE(dark + k, 255) << Label(design) << ", node " << at / 6;
+                    ASSERT_LE(light + 2 * (dark + k), 511) << Label(design) << ", node " << at / 6;
                 }
             }
         }

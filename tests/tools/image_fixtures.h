@@ -70,24 +70,24 @@ inline void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
     out->insert(out->end(), data, data + length);
 }
 
-inline std::vector<uint8_t> EncodePng(const PngSpec& spec) {
+inline std::vector<uint8_t> EncodePng(const PngSpec& design) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, AppendPngBytes, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, design.width, design.height, design.bitDepth, design.colorType,
+                 design.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) {
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!design.palette.empty()) {
+        png_set_PLTE(png, info, design.palette.data(), static_cast<int>(design.palette.size()));
     }
-    if (!spec.paletteAlpha.empty()) {
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
+    if (!design.paletteAlpha.empty()) {
+        png_set_tRNS(png, info, design.paletteAlpha.data(), static_cast<int>(design.paletteAlpha.size()), nullptr);
     }
     png_write_info(png, info);
-    const size_t rowBytes = spec.samples.size() / spec.height;
+    const size_t rowBytes = design.samples.size() / design.height;
     std::vector<png_bytep> rows;
-    for (int y = 0; y < spec.height; ++y) rows.push_back(const_cast<png_bytep>(spec.samples.data() + y * rowBytes));
+    for (int y = 0; y < design.height; ++y) rows.push_back(const_cast<png_bytep>(design.samples.data() + y * rowBytes));
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -132,28 +132,28 @@ struct TiffSpec {
     std::vector<uint16_t> colormap;  // PHOTOMETRIC_PALETTE: 3 x 2^bits entries
 };
 
-inline void WriteTiff(const std::string& path, const TiffSpec& spec) {
+inline void WriteTiff(const std::string& path, const TiffSpec& design) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tiff, nullptr);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.samplesPerPixel);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bitsPerSample);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, design.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, design.height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, design.samplesPerPixel);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, design.bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, design.photometric);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, spec.height);
-    if (spec.unassociatedAlpha) {
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, design.height);
+    if (design.unassociatedAlpha) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    if (!spec.colormap.empty()) {
-        const size_t n = spec.colormap.size() / 3;
-        TIFFSetField(tiff, TIFFTAG_COLORMAP, spec.colormap.data(), spec.colormap.data() + n,
-                     spec.colormap.data() + 2 * n);
+    if (!design.colormap.empty()) {
+        const size_t n = design.colormap.size() / 3;
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, design.colormap.data(), design.colormap.data() + n,
+                     design.colormap.data() + 2 * n);
     }
-    const tmsize_t rowBytes = static_cast<tmsize_t>(spec.samples.size() / spec.height);
-    for (int y = 0; y < spec.height; ++y) {
-        TIFFWriteScanline(tiff, const_cast<uint8_t*>(spec.samples.data() + y * rowBytes), y, 0);
+    const tmsize_t rowBytes = static_cast<tmsize_t>(design.samples.size() / design.height);
+    for (int y = 0; y < design.height; ++y) {
+        TIFFWriteScanline(tiff, const_cast<uint8_t*>(design.samples.data() + y * rowBytes), y, 0);
     }
     TIFFClose(tiff);
 }

@@ -24,40 +24,40 @@ void ExpectImage(const Image& image, int32_t width, int32_t height, int32_t chan
 }
 
 PngSpec Png(int width, int height, int colorType, int bitDepth, std::vector<uint8_t> samples, bool interlaced = false) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorType = colorType;
-    spec.bitDepth = bitDepth;
-    spec.samples = std::move(samples);
-    spec.interlaced = interlaced;
-    return spec;
+    PngSpec design;
+    design.width = width;
+    design.height = height;
+    design.colorType = colorType;
+    design.bitDepth = bitDepth;
+    design.samples = std::move(samples);
+    design.interlaced = interlaced;
+    return design;
 }
 
 PngSpec PaletteWithTransparency() {
-    PngSpec spec = Png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1});
-    spec.palette = {{255, 0, 0}, {0, 0, 255}};
-    spec.paletteAlpha = {255, 0};
-    return spec;
+    PngSpec design = Png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1});
+    design.palette = {{255, 0, 0}, {0, 0, 255}};
+    design.paletteAlpha = {255, 0};
+    return design;
 }
 
 TiffSpec Tiff(int width, int samplesPerPixel, int bitsPerSample, int photometric, std::vector<uint8_t> samples,
               bool unassociatedAlpha = false, std::vector<uint16_t> colormap = {}) {
-    TiffSpec spec;
-    spec.width = width;
-    spec.height = 1;
-    spec.samplesPerPixel = samplesPerPixel;
-    spec.bitsPerSample = bitsPerSample;
-    spec.photometric = photometric;
-    spec.samples = std::move(samples);
-    spec.unassociatedAlpha = unassociatedAlpha;
-    spec.colormap = std::move(colormap);
-    return spec;
+    TiffSpec design;
+    design.width = width;
+    design.height = 1;
+    design.samplesPerPixel = samplesPerPixel;
+    design.bitsPerSample = bitsPerSample;
+    design.photometric = photometric;
+    design.samples = std::move(samples);
+    design.unassociatedAlpha = unassociatedAlpha;
+    design.colormap = std::move(colormap);
+    return design;
 }
 
 struct PngCase {
     const char* name;
-    PngSpec spec;
+    PngSpec design;
     int32_t channels;
     std::vector<uint8_t> expected;
 };
@@ -82,11 +82,11 @@ TEST(ImageReaders, PngOfEveryKindBecomesEightBitGrayOrRgb) {
     };
     for (const PngCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> bytes = EncodePng(c.spec);
+        const std::vector<uint8_t> bytes = EncodePng(c.design);
         Image image;
         std::string error;
         ASSERT_TRUE(ReadImageMemory(bytes.data(), bytes.size(), &image, &error)) << error;
-        ExpectImage(image, c.spec.width, c.spec.height, c.channels, c.expected);
+        ExpectImage(image, c.design.width, c.design.height, c.channels, c.expected);
     }
 }
 
@@ -110,7 +110,7 @@ TEST(ImageReaders, JpegGrayStaysGrayAndColourBecomesRgb) {
 
 struct TiffCase {
     const char* name;
-    TiffSpec spec;
+    TiffSpec design;
     int32_t channels;
     std::vector<uint8_t> expected;
 };
@@ -137,11 +137,11 @@ TEST(ImageReaders, TiffOfEveryKindBecomesEightBitGrayOrRgb) {
     for (const TiffCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("image.tif");
-        testing::WriteTiff(path, c.spec);
+        testing::WriteTiff(path, c.design);
         Image image;
         std::string error;
         ASSERT_TRUE(ReadImageFile(path, &image, &error)) << error;
-        ExpectImage(image, c.spec.width, c.spec.height, c.channels, c.expected);
+        ExpectImage(image, c.design.width, c.design.height, c.channels, c.expected);
     }
 }
 

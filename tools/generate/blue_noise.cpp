@@ -145,16 +145,16 @@ uint64_t SplitMix64(uint64_t* state) {
 
 }  // namespace
 
-std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseSpec& spec) {
-    const Kernel kernel = GaussianKernel(spec.aspect < 1 ? 1 : spec.aspect);
-    const int32_t cells = spec.width * spec.height;
+std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseSpec& design) {
+    const Kernel kernel = GaussianKernel(design.aspect < 1 ? 1 : design.aspect);
+    const int32_t cells = design.width * design.height;
     std::vector<uint16_t> ranks(cells, 0);
     if (cells < 2) return ranks;
 
     // Initial pattern: about 10% dots at random cells.
-    Field prototype = MakeField(spec.width, spec.height, kernel);
+    Field prototype = MakeField(design.width, design.height, kernel);
     const int32_t dots = std::max(1, cells / 10);
-    uint64_t state = spec.seed;
+    uint64_t state = design.seed;
     for (int32_t placed = 0; placed < dots;) {
         const auto cell = static_cast<int32_t>(SplitMix64(&state) % static_cast<uint64_t>(cells));
         if (prototype.dots[cell]) continue;

@@ -18,7 +18,7 @@ struct BlueNoiseSpec {
 
 // Ranks 0 .. width x height - 1, each once, row by row: a pixel gets a dot
 // when its rank is below the dot count of its level.
-std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseSpec& spec);
+std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseSpec& design);
 
 // The dither-matrix block: byte 0 W (256 stored as 255), byte 1 H (likewise),
 // two unused bytes, then the values as little-endian 16-bit words.

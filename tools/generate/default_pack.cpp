@@ -88,16 +88,16 @@ void AddTables(Pack* pack) {
     for (const Family& family : Families()) {
         for (int medium = 0; medium < 2; ++medium) {
             for (int c = 0; c < 3; ++c) {
-                ModelTableSpec spec;
-                spec.family = family.inks;
-                spec.glossy = kMedia[medium].glossy;
-                spec.dotClass = kClasses[c].size;
+                ModelTableSpec design;
+                design.family = family.inks;
+                design.glossy = kMedia[medium].glossy;
+                design.dotClass = kClasses[c].size;
                 // One table carries a gray override: six inks, glossy, small dots.
-                spec.grayOverride = family.inks == InkFamily::SixInks && spec.glossy && c == 0;
+                design.grayOverride = family.inks == InkFamily::SixInks && design.glossy && c == 0;
                 const std::string name = std::string(family.label) + " " + kMedia[medium].name + " " +
-                                         std::to_string(spec.dotClass) + (spec.grayOverride ? " override" : "");
+                                         std::to_string(design.dotClass) + (design.grayOverride ? " override" : "");
                 pack->blocks.push_back(Block(BlockSpace::Requested, TableId(family.inks, medium, c),
-                                             BlockKind::ColorTable, name, EncodeColorTable(BuildModelTable(spec))));
+                                             BlockKind::ColorTable, name, EncodeColorTable(BuildModelTable(design))));
             }
         }
     }
@@ -137,7 +137,7 @@ void AddHalftoneBlocks(Pack* pack) {
     }
     struct MatrixPlan {
         int32_t id;
-        BlueNoiseSpec spec;
+        BlueNoiseSpec design;
         const char* name;
     };
     const MatrixPlan matrices[] = {
@@ -149,7 +149,7 @@ void AddHalftoneBlocks(Pack* pack) {
     for (const MatrixPlan& plan : matrices) {
         pack->blocks.push_back(
             Block(BlockSpace::Requested, plan.id, BlockKind::DitherMatrix, plan.name,
-                  EncodeMatrixBlock(plan.spec.width, plan.spec.height, VoidAndClusterRanks(plan.spec))));
+                  EncodeMatrixBlock(plan.design.width, plan.design.height, VoidAndClusterRanks(plan.design))));
     }
 }
 

@@ -42,14 +42,14 @@ int RunMakeMatrix(int argc, char** argv) {
         error = std::string("unexpected argument ") + argv[cursor.index];
         break;
     }
-    BlueNoiseSpec spec;
+    BlueNoiseSpec design;
     int32_t seedValue = 0;
     int32_t aspectValue = 1;
     if (error.empty() && (size.empty() || output.empty())) error = "make-matrix needs --size and -o";
-    if (error.empty() && !ParseDimensions(size, 256, &spec.width, &spec.height)) error = "bad --size '" + size + "'";
-    if (error.empty() && (spec.width & (spec.width - 1)) != 0) error = "the width must be a power of two";
-    if (error.empty() && spec.height == 255) error = "a height of 255 cannot be stored (255 means 256)";
-    if (error.empty() && spec.width * spec.height > kMatrixCellLimit) {
+    if (error.empty() && !ParseDimensions(size, 256, &design.width, &design.height)) error = "bad --size '" + size + "'";
+    if (error.empty() && (design.width & (design.width - 1)) != 0) error = "the width must be a power of two";
+    if (error.empty() && design.height == 255) error = "a height of 255 cannot be stored (255 means 256)";
+    if (error.empty() && design.width * design.height > kMatrixCellLimit) {
         error = "W x H must be at most " + std::to_string(kMatrixCellLimit) + " cells";
     }
     if (error.empty() && !ParseInt(seed, 0, INT32_MAX, &seedValue)) error = "bad --seed '" + seed + "'";
@@ -59,9 +59,9 @@ int RunMakeMatrix(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    spec.seed = static_cast<uint64_t>(seedValue);
-    spec.aspect = aspectValue;
-    const std::vector<uint8_t> block = EncodeMatrixBlock(spec.width, spec.height, VoidAndClusterRanks(spec));
+    design.seed = static_cast<uint64_t>(seedValue);
+    design.aspect = aspectValue;
+    const std::vector<uint8_t> block = EncodeMatrixBlock(design.width, design.height, VoidAndClusterRanks(design));
     if (!WriteFileAtomically(output, block, &error)) {
         ReportError(error);
         return kExitFailure;

@@ -59,16 +59,16 @@ NodeFunction ModelNodes(InkFamily family, bool glossy) {
     return [model](int r, int g, int b, uint8_t* out) { SixInksFromCmyk(CmykFromRgb(model, r, g, b), out); };
 }
 
-ColorTable BuildModelTable(const ModelTableSpec& spec) {
+ColorTable BuildModelTable(const ModelTableSpec& design) {
     ColorTable table;
-    const int channels = static_cast<int>(spec.family);
+    const int channels = static_cast<int>(design.family);
     // Type 3 (black curve for black-only gray) where a colour ink set can
     // print gray with black alone; type 1 elsewhere.
-    table.type = spec.family == InkFamily::SixInks ? 3 : 1;
-    table.densityLow = static_cast<int16_t>(spec.dotClass);
+    table.type = design.family == InkFamily::SixInks ? 3 : 1;
+    table.densityLow = static_cast<int16_t>(design.dotClass);
     table.densityHigh = kFullInkDensity;
     for (int16_t& level : table.levels) level = kDotLevels;
-    if (spec.family != InkFamily::Black) {
+    if (design.family != InkFamily::Black) {
         // Modest ink-balance corrections for the vivid colour mode: trim a
         // dominant ink by a few percent, and on glossy media lift saturation.
         const uint8_t dominant[3] = {6, 8, 4};
@@ -79,19 +79,19 @@ ColorTable BuildModelTable(const ModelTableSpec& spec) {
             table.pairTrim[i] = pair[i];
             table.pairShift[i] = shift[i];
         }
-        table.saturationBoost = static_cast<int8_t>(spec.glossy ? 5 : 0);
+        table.saturationBoost = static_cast<int8_t>(design.glossy ? 5 : 0);
     }
-    SampleTable(EvenAxis(spec.points), channels, ModelNodes(spec.family, spec.glossy), &table);
-    if (spec.grayOverride) {
+    SampleTable(EvenAxis(design.points), channels, ModelNodes(design.family, design.glossy), &table);
+    if (design.grayOverride) {
         table.kind = kGrayOverrideKind;
         const InkModel neutral = NeutralGrayModel();
         table.grayOverride.clear();
         for (uint8_t level : table.axis) {
             uint8_t node[6] = {};
             const Cmyk inks = CmykFromRgb(neutral, level, level, level);
-            if (spec.family == InkFamily::SixInks) {
+            if (design.family == InkFamily::SixInks) {
                 SixInksFromCmyk(inks, node);
-            } else if (spec.family == InkFamily::FourInks) {
+            } else if (design.family == InkFamily::FourInks) {
                 node[0] = static_cast<uint8_t>(inks.c);
                 node[1] = static_cast<uint8_t>(inks.m);
                 node[2] = static_cast<uint8_t>(inks.y);

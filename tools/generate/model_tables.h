@@ -28,7 +28,7 @@ struct ModelTableSpec {
     bool grayOverride = false;  // table kind 50 with a neutral-gray override
 };
 
-ColorTable BuildModelTable(const ModelTableSpec& spec);
+ColorTable BuildModelTable(const ModelTableSpec& design);
 
 // The node function of the printer model for an ink family and medium.
 NodeFunction ModelNodes(InkFamily family, bool glossy);

@@ -64,7 +64,7 @@ TEST(Calibration, HeaderDecidesWhetherItRuns) {
         c.edit(job);
         CmHandle handle(job.settings, job.mode);
         ASSERT_EQ(handle.Set(job.Block(job.index)), SONTRA52_OK) << c.name;
-        EXPECT_EQ(handle.Set(job.Block(testing::BuildColorTable(job.spec))), SONTRA52_OK) << c.name;
+        EXPECT_EQ(handle.Set(job.Block(testing::BuildColorTable(job.design))), SONTRA52_OK) << c.name;
         EXPECT_EQ(handle.next, c.next) << c.name;
         EXPECT_EQ(handle.cm->calibration != nullptr, c.next == 980) << c.name;
     }

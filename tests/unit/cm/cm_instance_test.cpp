@@ -100,7 +100,7 @@ TEST(CmSequence, WithoutCalibrationTheTableIsLast) {
     EXPECT_EQ(job.lastId, testing::kTableId);
     EXPECT_EQ(handle.cm->calibration, nullptr);
     // Neutral settings: the baked table is the loaded one.
-    const std::vector<uint8_t> block = testing::BuildColorTable(job.spec);
+    const std::vector<uint8_t> block = testing::BuildColorTable(job.design);
     const size_t size = 27 * 4;
     EXPECT_EQ(std::memcmp(handle.Lut().table, block.data() + 76 + 9, size), 0);
     EXPECT_EQ(handle.Lut().tableId, testing::kTableId);
@@ -125,7 +125,7 @@ TEST(CmSequence, FailuresEndTheSequence) {
     for (const auto& c : cases) {
         Job job;
         if (c.badIndex) job.index = testing::BuildIndex({});
-        job.table = testing::BuildColorTable(job.spec);
+        job.table = testing::BuildColorTable(job.design);
         job.table[75] = 0;
         CmHandle handle(job.settings, job.mode);
         EXPECT_EQ(job.Run(handle), c.code) << c.name;
@@ -159,8 +159,8 @@ TEST(CmSequence, DensityCurveOnlyForItsModes) {
         record.method = c.method == 1 ? "M1" : "M3";
         record.mode = c.method == 0 ? "C4" : "C0";
         job.index = testing::BuildIndex({record});
-        job.spec.densityLow = 250;
-        job.spec.densityHigh = 100;
+        job.design.densityLow = 250;
+        job.design.densityHigh = 100;
         CmHandle handle(job.settings, job.mode);
         ASSERT_EQ(job.Run(handle), SONTRA52_OK) << c.halftoneId << " " << c.densityOption << " " << c.method;
         // Node (1, 1, 1) is 127 ink; the curve with 250 / 100 makes it 92.
@@ -172,7 +172,7 @@ TEST(CmSequence, DensityCurveOnlyForItsModes) {
 
 TEST(CmSequence, GrayToBlackReadsTheFinishedTable) {
     Job job;
-    job.spec.densityLow = 250;
+    job.design.densityLow = 250;
     job.Calibrate();
     // Curve 10 (levels agree) maps v to 255 - v.
     for (size_t v = 0; v < 256; ++v) job.calibration.curves[10 * 256 + v] = static_cast<uint8_t>(255 - v);
@@ -188,7 +188,7 @@ TEST(CmDelete, ReleasesEverythingInEveryState) {
     for (int calls = 0; calls <= 6; ++calls) {
         Job job;
         job.Calibrate();
-        job.table = testing::BuildColorTable(job.spec);
+        job.table = testing::BuildColorTable(job.design);
         const int64_t live = fault::LiveBlocks();
         {
             CmHandle handle(job.settings, job.mode);

@@ -20,14 +20,14 @@ using testing::ColorTableSpec;
 
 // Every node holds 9, 10, 11, ... so a rewritten gray node stands out.
 ColorTableSpec MarkedSpec(int channels) {
-    ColorTableSpec spec;
-    spec.axis = {0, 127, 255};
-    spec.channels = channels;
-    spec.node = [channels](int, int, int, uint8_t* out) {
+    ColorTableSpec design;
+    design.axis = {0, 127, 255};
+    design.channels = channels;
+    design.node = [channels](int, int, int, uint8_t* out) {
         for (int c = 0; c < channels; ++c) out[c] = static_cast<uint8_t>(9 + c);
     };
-    spec.grayColumn = {200, 100, 0};
-    return spec;
+    design.grayColumn = {200, 100, 0};
+    return design;
 }
 
 // Node (j, j, j) of a 3-point grid.
@@ -38,19 +38,19 @@ std::vector<uint8_t> GrayNode(const CmLut& lut, int j) {
 }
 
 TEST(ColorTable, HeaderFieldsAreRead) {
-    ColorTableSpec spec;
-    spec.tableKind = 49;
-    spec.tableType = 2;
-    spec.dominantTrim[0] = 10, spec.dominantTrim[1] = 20, spec.dominantTrim[2] = 200;
-    spec.pairShift[0] = -3, spec.pairShift[1] = 4, spec.pairShift[2] = -128;
-    spec.saturationBoost = -7;
-    spec.pairTrim[0] = 5, spec.pairTrim[1] = -6, spec.pairTrim[2] = 127;
-    spec.densityLow = 250;
-    spec.densityHigh = -300;
-    spec.levels[0] = 1, spec.levels[1] = -2, spec.levels[2] = 300, spec.levels[3] = -400;
-    spec.axis = {0, 40, 255};
-    spec.channels = 4;
-    std::vector<uint8_t> block = BuildColorTable(spec);
+    ColorTableSpec design;
+    design.tableKind = 49;
+    design.tableType = 2;
+    design.dominantTrim[0] = 10, design.dominantTrim[1] = 20, design.dominantTrim[2] = 200;
+    design.pairShift[0] = -3, design.pairShift[1] = 4, design.pairShift[2] = -128;
+    design.saturationBoost = -7;
+    design.pairTrim[0] = 5, design.pairTrim[1] = -6, design.pairTrim[2] = 127;
+    design.densityLow = 250;
+    design.densityHigh = -300;
+    design.levels[0] = 1, design.levels[1] = -2, design.levels[2] = 300, design.levels[3] = -400;
+    design.axis = {0, 40, 255};
+    design.channels = 4;
+    std::vector<uint8_t> block = BuildColorTable(design);
     block[52] = 0x12, block[53] = 0x34, block[54] = 0xFF, block[55] = 0xFE, block[56] = 0x80, block[57] = 0x00;
 
     CmHandle handle(testing::NeutralSettings(), testing::ColourMode());
@@ -77,7 +77,7 @@ TEST(ColorTable, HeaderFieldsAreRead) {
     EXPECT_EQ(lut.points2, 3);
     for (int a = 0; a < 3; ++a) {
         const uint8_t* axis = a == 0 ? lut.axis0 : a == 1 ? lut.axis1 : lut.axis2;
-        EXPECT_EQ((std::vector<uint8_t>{axis, axis + 3}), spec.axis) << a;
+        EXPECT_EQ((std::vector<uint8_t>{axis, axis + 3}), design.axis) << a;
     }
     ASSERT_NE(lut.table, nullptr);
     EXPECT_EQ(lut.tableBlock, static_cast<void*>(lut.table));
@@ -109,8 +109,8 @@ TEST(ColorTable, GrayAxisFollowsSourceAndMethod) {
         {"colour adjust 1 beats gray option 50", 1, 3, 1, 50, 1, 4, 1, Kept},
     };
     for (const Case& c : cases) {
-        ColorTableSpec spec = MarkedSpec(c.channels);
-        spec.tableType = c.tableType;
+        ColorTableSpec design = MarkedSpec(c.channels);
+        design.tableType = c.tableType;
         ColorSettings settings = testing::NeutralSettings();
         settings.grayOption = c.grayOption;
         settings.colorAdjust = c.colorAdjust;
@@ -119,11 +119,11 @@ TEST(ColorTable, GrayAxisFollowsSourceAndMethod) {
         mode.sourceFormat = c.sourceFormat;
         mode.inkSet = 0;
         CmHandle handle(settings, mode);
-        ASSERT_EQ(LoadColorTable(handle.cm, testing::Unsized(BuildColorTable(spec))), SONTRA52_OK) << c.name;
+        ASSERT_EQ(LoadColorTable(handle.cm, testing::Unsized(BuildColorTable(design))), SONTRA52_OK) << c.name;
         const CmLut& lut = handle.Lut();
         EXPECT_EQ(lut.grayComposite, c.composite) << c.name;
         for (int j = 0; j < 3; ++j) {
-            const uint8_t g = spec.grayColumn[static_cast<size_t>(j)];
+            const uint8_t g = design.grayColumn[static_cast<size_t>(j)];
             std::vector<uint8_t> want(static_cast<size_t>(c.channels));
             for (int k = 0; k < c.channels; ++k) {
                 const bool black = k == c.channels - 1;
@@ -154,17 +154,17 @@ TEST(ColorTable, BlackCurveScalesGrayBlack) {
         {"below 100 is limited to 255", 50, 50, 3, {255, 255, 0}},
     };
     for (const Case& c : cases) {
-        ColorTableSpec spec = MarkedSpec(4);
-        spec.tableType = 3;
-        spec.grayColumn = {255, 128, 0};
-        spec.densityLow = c.low;
-        spec.densityHigh = c.high;
+        ColorTableSpec design = MarkedSpec(4);
+        design.tableType = 3;
+        design.grayColumn = {255, 128, 0};
+        design.densityLow = c.low;
+        design.densityHigh = c.high;
         ColorSettings settings = testing::NeutralSettings();
         settings.grayOption = 50;  // colour source printing gray with black
         PrintMode mode = testing::ColourMode();
         mode.inkSet = c.inkSet;
         CmHandle handle(settings, mode);
-        ASSERT_EQ(LoadColorTable(handle.cm, testing::Unsized(BuildColorTable(spec))), SONTRA52_OK) << c.name;
+        ASSERT_EQ(LoadColorTable(handle.cm, testing::Unsized(BuildColorTable(design))), SONTRA52_OK) << c.name;
         for (int j = 0; j < 3; ++j) {
             EXPECT_EQ(GrayNode(handle.Lut(), j)[3], c.black[static_cast<size_t>(j)]) << c.name << " node " << j;
         }
@@ -188,10 +188,10 @@ TEST(ColorTable, GrayOverrideNeedsAllFourConditions) {
         {"not composite", 50, 3, 2, 0, 50, false},
     };
     for (const Case& c : cases) {
-        ColorTableSpec spec = MarkedSpec(4);
-        spec.tableKind = c.tableKind;
+        ColorTableSpec design = MarkedSpec(4);
+        design.tableKind = c.tableKind;
         for (uint8_t j = 0; j < 3; ++j)
-            for (uint8_t k = 0; k < 4; ++k) spec.grayOverride.push_back(static_cast<uint8_t>(100 + 10 * k + j));
+            for (uint8_t k = 0; k < 4; ++k) design.grayOverride.push_back(static_cast<uint8_t>(100 + 10 * k + j));
         ColorSettings settings = testing::NeutralSettings();
         settings.colorMode = c.colorMode;
         settings.colorAdjust = c.colorAdjust;
@@ -199,7 +199,7 @@ TEST(ColorTable, GrayOverrideNeedsAllFourConditions) {
         PrintMode mode = testing::ColourMode();
         mode.halftoneMethod = c.method;
         CmHandle handle(settings, mode);
-        ASSERT_EQ(LoadColorTable(handle.cm, testing::Unsized(BuildColorTable(spec))), SONTRA52_OK) << c.name;
+        ASSERT_EQ(LoadColorTable(handle.cm, testing::Unsized(BuildColorTable(design))), SONTRA52_OK) << c.name;
         for (int j = 0; j < 3; ++j) {
             const std::vector<uint8_t> want =
                 c.overridden ? std::vector<uint8_t>{static_cast<uint8_t>(100 + j), static_cast<uint8_t>(110 + j),

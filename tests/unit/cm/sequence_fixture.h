@@ -16,7 +16,7 @@ constexpr int32_t kCurveSetId = 70;
 
 struct Job {
     std::string index = BuildIndex({MatchingRecord(kTableId)});
-    ColorTableSpec spec;
+    ColorTableSpec design;
     std::vector<uint8_t> table;
     CalibrationBlocks calibration;
     ColorSettings settings = NeutralSettings();
@@ -25,8 +25,8 @@ struct Job {
     int32_t lastId = -2;  // id of the block of the last call
 
     explicit Job(int channels = 4) : calibration(channels) {
-        spec.axis = {0, 128, 255};
-        spec.channels = channels;
+        design.axis = {0, 128, 255};
+        design.channels = channels;
     }
 
     // Turns the calibration on: the header goes into the settings' table.
@@ -38,7 +38,7 @@ struct Job {
     // Feeds the requested blocks until next is -1 or a call fails, and
     // returns the last result. An id the job does not hold fails the test.
     int32_t Run(CmHandle& handle) {
-        if (table.empty()) table = BuildColorTable(spec);
+        if (table.empty()) table = BuildColorTable(design);
         while (handle.next != SONTRA52_NO_MORE_RESOURCES) {
             lastId = handle.next;
             ResourceBlock block;

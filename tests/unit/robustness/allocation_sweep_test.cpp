@@ -89,12 +89,12 @@ struct Job {
         calibrationIndex =
             BuildIndex({IndexRecord{kCurveSetId, 0, methodName, "PLAIN", c.xResolution, c.yResolution, "C0", 0}});
 
-        ColorTableSpec spec;
-        spec.channels = c.channels;
-        spec.axis = testing::EvenAxis(5);
-        spec.tableType = 1;
-        spec.densityLow = 250;  // the dot-size class the halftone side needs
-        table = BuildColorTable(spec);
+        ColorTableSpec design;
+        design.channels = c.channels;
+        design.axis = testing::EvenAxis(5);
+        design.tableType = 1;
+        design.densityLow = 250;  // the dot-size class the halftone side needs
+        table = BuildColorTable(design);
 
         header = {'C', 'W', ':', 1};
         for (int i = 0; i < c.channels; ++i) header.push_back(50);

@@ -31,11 +31,11 @@ struct ColourJob {
         mode.sourceFormat = 1;
         mode.inkSet = 4;
         mode.xResolution = mode.yResolution = 720;
-        testing::ColorTableSpec spec;
-        spec.channels = 6;
-        spec.axis = testing::EvenAxis(5);
-        spec.densityLow = 250;
-        table = testing::BuildColorTable(spec);
+        testing::ColorTableSpec design;
+        design.channels = 6;
+        design.axis = testing::EvenAxis(5);
+        design.densityLow = 250;
+        table = testing::BuildColorTable(design);
     }
 
     // Runs the sequence; returns the grid bytes, or nothing when a call
