@@ -58,7 +58,8 @@ std::vector<uint8_t> BuildColorTable(const ColorTableSpec& design) {
                 }
             }
     uint8_t* gray = block.data() + 76 + 3 * n + s;
-    for (size_t j = 0; j < n; ++j) gray[j] = design.grayColumn.empty() ? static_cast<uint8_t>(255 - design.axis[j]) : design.grayColumn[j];
+    for (size_t j = 0; j < n; ++j)
+        gray[j] = design.grayColumn.empty() ? static_cast<uint8_t>(255 - design.axis[j]) : design.grayColumn[j];
     if (!design.grayOverride.empty()) std::copy(design.grayOverride.begin(), design.grayOverride.end(), gray + n);
     return block;
 }
@@ -94,7 +95,8 @@ const ResourceTable* ResourceTableBuilder::Table() {
     storage_.assign(head + std::max<size_t>(1, entries_.size()) * sizeof(ResourceEntry), 0);
     const auto count = static_cast<int32_t>(entries_.size());
     std::memcpy(storage_.data(), &count, sizeof count);
-    if (!entries_.empty()) std::memcpy(storage_.data() + head, entries_.data(), entries_.size() * sizeof(ResourceEntry));
+    if (!entries_.empty())
+        std::memcpy(storage_.data() + head, entries_.data(), entries_.size() * sizeof(ResourceEntry));
     return reinterpret_cast<const ResourceTable*>(storage_.data());
 }
 

@@ -46,7 +46,8 @@ int RunMakeMatrix(int argc, char** argv) {
     int32_t seedValue = 0;
     int32_t aspectValue = 1;
     if (error.empty() && (size.empty() || output.empty())) error = "make-matrix needs --size and -o";
-    if (error.empty() && !ParseDimensions(size, 256, &design.width, &design.height)) error = "bad --size '" + size + "'";
+    if (error.empty() && !ParseDimensions(size, 256, &design.width, &design.height))
+        error = "bad --size '" + size + "'";
     if (error.empty() && (design.width & (design.width - 1)) != 0) error = "the width must be a power of two";
     if (error.empty() && design.height == 255) error = "a height of 255 cannot be stored (255 means 256)";
     if (error.empty() && design.width * design.height > kMatrixCellLimit) {
