@@ -1,5 +1,6 @@
 #include "fuzz_blocks.h"
 
+#include "halftone_blocks.h"
 #include "resource_builders.h"
 
 namespace sontra52::fuzzing {
@@ -36,25 +37,11 @@ std::vector<uint8_t> SmallTable(int channels, int16_t densityLow) {
     return testing::BuildColorTable(design);
 }
 
-std::vector<uint8_t> IdList() { return {3, 0, 4, 0, 4, 0, 4, 0, 0xFF, 0xFF}; }
+std::vector<uint8_t> IdList() { return testing::IdListBlock({3, 4, 4, 4}); }
 
-std::vector<uint8_t> Grid32() {
-    std::vector<uint8_t> grid = {32, 0};
-    for (int i = 0; i < 32; ++i) grid.push_back(static_cast<uint8_t>(i * 255 / 31));
-    return grid;
-}
+std::vector<uint8_t> Grid32() { return testing::GridBlock(testing::EvenAxis(32)); }
 
-std::vector<uint8_t> Matrix(int width, int height) {
-    std::vector<uint8_t> block = {static_cast<uint8_t>(width == 256 ? 255 : width),
-                                  static_cast<uint8_t>(height == 256 ? 255 : height), 0, 0};
-    const uint32_t cells = static_cast<uint32_t>(width * height);
-    for (uint32_t i = 0; i < cells; ++i) {
-        const uint32_t value = (i * 2654435761u) % cells;  // not a permutation for every size, good enough
-        block.push_back(static_cast<uint8_t>(value & 0xFF));
-        block.push_back(static_cast<uint8_t>(value >> 8));
-    }
-    return block;
-}
+std::vector<uint8_t> Matrix(int width, int height) { return testing::ScatteredMatrixBlock(width, height); }
 
 CmInstance* MatchedInstance(const ColorSettings& settings, const PrintMode& mode, int channels, int16_t densityLow) {
     CmInstance* cm = nullptr;

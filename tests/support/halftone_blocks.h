@@ -59,4 +59,19 @@ inline std::vector<uint8_t> MatrixBlock(uint8_t widthByte, uint8_t heightByte, s
     return out;
 }
 
+// width x height values i x 2654435761 mod N in row order: a scattered
+// pattern, and a permutation of 0 .. N - 1 when N is a power of two.
+inline std::vector<uint16_t> ScatteredMatrixValues(int width, int height) {
+    const auto cells = static_cast<uint32_t>(width * height);
+    std::vector<uint16_t> values(cells);
+    for (uint32_t i = 0; i < cells; ++i) values[i] = static_cast<uint16_t>((i * 2654435761u) % cells);
+    return values;
+}
+
+// The matrix block of a width x height matrix (256 written as 255).
+inline std::vector<uint8_t> ScatteredMatrixBlock(int width, int height) {
+    return MatrixBlock(static_cast<uint8_t>(width == 256 ? 255 : width),
+                       static_cast<uint8_t>(height == 256 ? 255 : height), ScatteredMatrixValues(width, height));
+}
+
 }  // namespace sontra52::testing

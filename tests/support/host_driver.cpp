@@ -1,5 +1,6 @@
 #include "host_driver.h"
 
+#include "halftone_blocks.h"
 #include "resource_builders.h"
 
 namespace sontra52::testing {
@@ -20,28 +21,17 @@ BlockStore StandardStore(const PrintMode& mode, int channels, int matrixWidth, i
     const bool mode4 = mode.halftoneMethod == 0 && mode.sourceFormat != 0;
     std::string methodName = "M";  // appended, not concatenated: g++ 12 warns falsely on "M" + string
     methodName += std::to_string(method);
-    store.Put(0, BuildIndex({{10, 20, methodName, "PLAIN", mode.xResolution, mode.yResolution, mode4 ? "C4" : "C0",
-                              0}}));
+    store.Put(0,
+              BuildIndex({{10, 20, methodName, "PLAIN", mode.xResolution, mode.yResolution, mode4 ? "C4" : "C0", 0}}));
     ColorTableSpec design;
     design.channels = channels;
     design.axis = EvenAxis(9);
     design.tableType = 1;
     design.densityLow = 250;  // also the dot-size class the halftone side needs
     store.Put(10, BuildColorTable(design));
-    store.Put(20, std::vector<uint8_t>{30, 0, 40, 0, 40, 0, 40, 0, 0xFF, 0xFF});
-    std::vector<uint8_t> grid = {32, 0};
-    for (int i = 0; i < 32; ++i) grid.push_back(static_cast<uint8_t>(i * 255 / 31));
-    store.Put(30, grid);
-    std::vector<uint8_t> matrix = {static_cast<uint8_t>(matrixWidth == 256 ? 255 : matrixWidth),
-                                   static_cast<uint8_t>(matrixHeight == 256 ? 255 : matrixHeight), 0, 0};
-    const uint32_t cells = static_cast<uint32_t>(matrixWidth * matrixHeight);
-    for (uint32_t i = 0; i < cells; ++i) {
-        // An odd multiplier permutes 0 .. cells - 1 when cells is a power of two.
-        const uint32_t value = (i * 2654435761u) % cells;
-        matrix.push_back(static_cast<uint8_t>(value & 0xFF));
-        matrix.push_back(static_cast<uint8_t>(value >> 8));
-    }
-    store.Put(40, matrix);
+    store.Put(20, IdListBlock({30, 40, 40, 40}));
+    store.Put(30, GridBlock(EvenAxis(32)));
+    store.Put(40, ScatteredMatrixBlock(matrixWidth, matrixHeight));
     return store;
 }
 
