@@ -29,7 +29,7 @@ std::string MatchingIndex(const PrintMode& mode) {
 }
 
 std::vector<uint8_t> SmallTable(int channels, int16_t densityLow) {
-    testing::ColorTableSpec design;
+    testing::ColorTableDesign design;
     design.channels = channels;
     design.densityLow = densityLow;
     design.axis = testing::EvenAxis(5);

@@ -40,7 +40,7 @@ struct Host {
     Host() {
         const std::string index = BuildIndex({Record(kTableId)});
         blocks[0].assign(index.begin(), index.end());
-        ColorTableSpec design;
+        ColorTableDesign design;
         design.axis = {0, 128, 255};
         design.channels = 4;
         design.densityLow = 250;

@@ -180,7 +180,7 @@ BlockStore StoreFor(const PrintMode& mode, Look look) {
     };
     store.Put(0, BuildIndex({record(10, "C0"), record(10, "C4")}));
 
-    ColorTableSpec design;
+    ColorTableDesign design;
     design.channels = channels;
     design.axis = EvenAxis(9);
     design.tableType = 1;

@@ -118,11 +118,11 @@ TEST_F(LoadedLibrary, WholeGrayJobThroughTheDecoratedNames) {
 
     // Method "M3", medium "PLAIN" (number 0), mode "C0": match mode 0.
     const std::string index = BuildIndex({{kTableId, kHalftoneId, "M3", "PLAIN", 720, 720, "C0", 0}});
-    ColorTableSpec tableSpec;
-    tableSpec.tableType = 1;
-    tableSpec.densityLow = 250;  // also the dot-size class of the halftone side
-    tableSpec.densityHigh = 100;
-    const std::vector<uint8_t> colorTable = BuildColorTable(tableSpec);
+    ColorTableDesign tableDesign;
+    tableDesign.tableType = 1;
+    tableDesign.densityLow = 250;  // also the dot-size class of the halftone side
+    tableDesign.densityHigh = 100;
+    const std::vector<uint8_t> colorTable = BuildColorTable(tableDesign);
 
     int32_t next = -2;
     void* cm = nullptr;

@@ -23,7 +23,7 @@ BlockStore StandardStore(const PrintMode& mode, int channels, int matrixWidth, i
     methodName += std::to_string(method);
     store.Put(0,
               BuildIndex({{10, 20, methodName, "PLAIN", mode.xResolution, mode.yResolution, mode4 ? "C4" : "C0", 0}}));
-    ColorTableSpec design;
+    ColorTableDesign design;
     design.channels = channels;
     design.axis = EvenAxis(9);
     design.tableType = 1;

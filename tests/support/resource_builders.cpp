@@ -23,7 +23,7 @@ std::vector<uint8_t> EvenAxis(int n) {
     return axis;
 }
 
-std::vector<uint8_t> BuildColorTable(const ColorTableSpec& design) {
+std::vector<uint8_t> BuildColorTable(const ColorTableDesign& design) {
     const size_t n = design.axis.size();
     const size_t c = static_cast<size_t>(design.channels);
     const size_t s = n * n * n * c;

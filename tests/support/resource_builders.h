@@ -17,7 +17,7 @@ using NodeFunction = std::function<void(int r, int g, int b, uint8_t* out)>;
 // A simple printer: black = 255 - max, colour inks = max - component.
 void SimpleInks(int channels, int r, int g, int b, uint8_t* out);
 
-struct ColorTableSpec {
+struct ColorTableDesign {
     uint8_t tableKind = 0;
     uint8_t tableType = 0;
     uint8_t dominantTrim[3] = {0, 0, 0};
@@ -35,7 +35,7 @@ struct ColorTableSpec {
 };
 
 // The colour-table block (big-endian header, axes, nodes, gray column, override).
-std::vector<uint8_t> BuildColorTable(const ColorTableSpec& design);
+std::vector<uint8_t> BuildColorTable(const ColorTableDesign& design);
 
 // Evenly spaced axis of n positions from 0 to 255.
 std::vector<uint8_t> EvenAxis(int n);

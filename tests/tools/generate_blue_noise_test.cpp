@@ -77,7 +77,7 @@ TEST(BlueNoise, HalfThresholdHasFarLessLowFrequencyPowerThanWhiteNoise) {
 }
 
 TEST(BlueNoise, SameSeedSameMatrixOtherSeedOtherMatrix) {
-    const BlueNoiseSpec design{32, 32, 99, 1};
+    const BlueNoiseDesign design{32, 32, 99, 1};
     EXPECT_EQ(VoidAndClusterRanks(design), VoidAndClusterRanks(design));
     EXPECT_NE(VoidAndClusterRanks(design), VoidAndClusterRanks({32, 32, 100, 1}));
 }

@@ -9,8 +9,8 @@
 namespace sontra52::tools {
 namespace {
 
-std::vector<ModelTableSpec> AllSpecs() {
-    std::vector<ModelTableSpec> designs;
+std::vector<ModelTableDesign> AllDesigns() {
+    std::vector<ModelTableDesign> designs;
     for (InkFamily family : {InkFamily::Black, InkFamily::FourInks, InkFamily::SixInks}) {
         for (bool glossy : {false, true}) {
             for (int dotClass : {250, 350, 500}) designs.push_back({family, glossy, dotClass, 17, false});
@@ -21,7 +21,7 @@ std::vector<ModelTableSpec> AllSpecs() {
     return designs;
 }
 
-std::string Label(const ModelTableSpec& s) {
+std::string Label(const ModelTableDesign& s) {
     return std::to_string(static_cast<int>(s.family)) + " inks, " + (s.glossy ? "glossy" : "plain") + ", class " +
            std::to_string(s.dotClass) + ", N " + std::to_string(s.points);
 }
@@ -36,7 +36,7 @@ int Darkness(const uint8_t* node, int channels) {
 }
 
 TEST(ModelTables, DecodeBackWithTheirHeader) {
-    for (const ModelTableSpec& design : AllSpecs()) {
+    for (const ModelTableDesign& design : AllDesigns()) {
         const ColorTable built = BuildModelTable(design);
         ColorTable decoded;
         std::string error;
@@ -52,7 +52,7 @@ TEST(ModelTables, DecodeBackWithTheirHeader) {
 }
 
 TEST(ModelTables, HeaderBytesSitWhereTheLoaderReadsThem) {
-    ModelTableSpec design{InkFamily::SixInks, true, 250, 17, true};
+    ModelTableDesign design{InkFamily::SixInks, true, 250, 17, true};
     const std::vector<uint8_t> block = EncodeColorTable(BuildModelTable(design));
     EXPECT_EQ(block[15], 50);
     EXPECT_EQ(block[24], 3);
@@ -75,7 +75,7 @@ TEST(ModelTables, HeaderBytesSitWhereTheLoaderReadsThem) {
 }
 
 TEST(ModelTables, GrayAxisIsMonotoneAndWhiteTakesNoInk) {
-    for (const ModelTableSpec& design : AllSpecs()) {
+    for (const ModelTableDesign& design : AllDesigns()) {
         const ColorTable t = BuildModelTable(design);
         const int n = static_cast<int>(t.axis.size());
         const int c = t.channels;
@@ -95,7 +95,7 @@ TEST(ModelTables, GrayAxisIsMonotoneAndWhiteTakesNoInk) {
 }
 
 TEST(ModelTables, SixInkNodesStayWithinTheSeparationBounds) {
-    for (const ModelTableSpec& design : AllSpecs()) {
+    for (const ModelTableDesign& design : AllDesigns()) {
         if (design.family != InkFamily::SixInks) continue;
         const ColorTable t = BuildModelTable(design);
         for (const std::vector<uint8_t>* nodes : {&t.nodes, &t.grayOverride}) {

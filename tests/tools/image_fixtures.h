@@ -54,7 +54,7 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     std::fclose(f);
 }
 
-struct PngSpec {
+struct PngDesign {
     int width = 2;
     int height = 2;
     int colorType = PNG_COLOR_TYPE_RGB;
@@ -70,7 +70,7 @@ inline void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
     out->insert(out->end(), data, data + length);
 }
 
-inline std::vector<uint8_t> EncodePng(const PngSpec& design) {
+inline std::vector<uint8_t> EncodePng(const PngDesign& design) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -121,7 +121,7 @@ inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, co
     return out;
 }
 
-struct TiffSpec {
+struct TiffDesign {
     int width = 2;
     int height = 2;
     int samplesPerPixel = 3;
@@ -132,7 +132,7 @@ struct TiffSpec {
     std::vector<uint16_t> colormap;  // PHOTOMETRIC_PALETTE: 3 x 2^bits entries
 };
 
-inline void WriteTiff(const std::string& path, const TiffSpec& design) {
+inline void WriteTiff(const std::string& path, const TiffDesign& design) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tiff, nullptr);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, design.width);

@@ -11,9 +11,9 @@ namespace {
 
 using testing::EncodeJpeg;
 using testing::EncodePng;
-using testing::PngSpec;
+using testing::PngDesign;
 using testing::ScratchDir;
-using testing::TiffSpec;
+using testing::TiffDesign;
 
 void ExpectImage(const Image& image, int32_t width, int32_t height, int32_t channels,
                  const std::vector<uint8_t>& pixels) {
@@ -23,8 +23,8 @@ void ExpectImage(const Image& image, int32_t width, int32_t height, int32_t chan
     EXPECT_EQ(image.pixels, pixels);
 }
 
-PngSpec Png(int width, int height, int colorType, int bitDepth, std::vector<uint8_t> samples, bool interlaced = false) {
-    PngSpec design;
+PngDesign Png(int width, int height, int colorType, int bitDepth, std::vector<uint8_t> samples, bool interlaced = false) {
+    PngDesign design;
     design.width = width;
     design.height = height;
     design.colorType = colorType;
@@ -34,16 +34,16 @@ PngSpec Png(int width, int height, int colorType, int bitDepth, std::vector<uint
     return design;
 }
 
-PngSpec PaletteWithTransparency() {
-    PngSpec design = Png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1});
+PngDesign PaletteWithTransparency() {
+    PngDesign design = Png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1});
     design.palette = {{255, 0, 0}, {0, 0, 255}};
     design.paletteAlpha = {255, 0};
     return design;
 }
 
-TiffSpec Tiff(int width, int samplesPerPixel, int bitsPerSample, int photometric, std::vector<uint8_t> samples,
+TiffDesign Tiff(int width, int samplesPerPixel, int bitsPerSample, int photometric, std::vector<uint8_t> samples,
               bool unassociatedAlpha = false, std::vector<uint16_t> colormap = {}) {
-    TiffSpec design;
+    TiffDesign design;
     design.width = width;
     design.height = 1;
     design.samplesPerPixel = samplesPerPixel;
@@ -57,7 +57,7 @@ TiffSpec Tiff(int width, int samplesPerPixel, int bitsPerSample, int photometric
 
 struct PngCase {
     const char* name;
-    PngSpec design;
+    PngDesign design;
     int32_t channels;
     std::vector<uint8_t> expected;
 };
@@ -110,7 +110,7 @@ TEST(ImageReaders, JpegGrayStaysGrayAndColourBecomesRgb) {
 
 struct TiffCase {
     const char* name;
-    TiffSpec design;
+    TiffDesign design;
     int32_t channels;
     std::vector<uint8_t> expected;
 };
@@ -183,7 +183,7 @@ struct DamagedCase {
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(ImageReaders, DamagedOrUnsupportedFilesGiveAClearError) {
-    const PngSpec png = Png(8, 8, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(8 * 8 * 3, 90));
+    const PngDesign png = Png(8, 8, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(8 * 8 * 3, 90));
     std::vector<uint8_t> truncatedPng = EncodePng(png);
     truncatedPng.resize(truncatedPng.size() / 2);
     std::vector<uint8_t> truncatedJpeg = EncodeJpeg(16, 16, 1, std::vector<uint8_t>(256, 50));

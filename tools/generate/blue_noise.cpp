@@ -145,7 +145,7 @@ uint64_t SplitMix64(uint64_t* state) {
 
 }  // namespace
 
-std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseSpec& design) {
+std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design) {
     const Kernel kernel = GaussianKernel(design.aspect < 1 ? 1 : design.aspect);
     const int32_t cells = design.width * design.height;
     std::vector<uint16_t> ranks(cells, 0);

@@ -6,7 +6,7 @@
 
 namespace sontra52::tools {
 
-struct BlueNoiseSpec {
+struct BlueNoiseDesign {
     int width = 64;   // a power of two: the engines address columns with AND (width - 1)
     int height = 64;  // 1..256
     uint64_t seed = 1;
@@ -18,7 +18,7 @@ struct BlueNoiseSpec {
 
 // Ranks 0 .. width x height - 1, each once, row by row: a pixel gets a dot
 // when its rank is below the dot count of its level.
-std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseSpec& design);
+std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design);
 
 // The dither-matrix block: byte 0 W (256 stored as 255), byte 1 H (likewise),
 // two unused bytes, then the values as little-endian 16-bit words.

@@ -88,7 +88,7 @@ void AddTables(Pack* pack) {
     for (const Family& family : Families()) {
         for (int medium = 0; medium < 2; ++medium) {
             for (int c = 0; c < 3; ++c) {
-                ModelTableSpec design;
+                ModelTableDesign design;
                 design.family = family.inks;
                 design.glossy = kMedia[medium].glossy;
                 design.dotClass = kClasses[c].size;
@@ -137,7 +137,7 @@ void AddHalftoneBlocks(Pack* pack) {
     }
     struct MatrixPlan {
         int32_t id;
-        BlueNoiseSpec design;
+        BlueNoiseDesign design;
         const char* name;
     };
     const MatrixPlan matrices[] = {

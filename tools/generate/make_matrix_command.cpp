@@ -42,7 +42,7 @@ int RunMakeMatrix(int argc, char** argv) {
         error = std::string("unexpected argument ") + argv[cursor.index];
         break;
     }
-    BlueNoiseSpec design;
+    BlueNoiseDesign design;
     int32_t seedValue = 0;
     int32_t aspectValue = 1;
     if (error.empty() && (size.empty() || output.empty())) error = "make-matrix needs --size and -o";

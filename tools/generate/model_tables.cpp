@@ -59,7 +59,7 @@ NodeFunction ModelNodes(InkFamily family, bool glossy) {
     return [model](int r, int g, int b, uint8_t* out) { SixInksFromCmyk(CmykFromRgb(model, r, g, b), out); };
 }
 
-ColorTable BuildModelTable(const ModelTableSpec& design) {
+ColorTable BuildModelTable(const ModelTableDesign& design) {
     ColorTable table;
     const int channels = static_cast<int>(design.family);
     // Type 3 (black curve for black-only gray) where a colour ink set can

@@ -20,7 +20,7 @@ std::vector<uint8_t> EvenAxis(int points);
 // black-only rendition and the gray override the table's own gray nodes.
 void SampleTable(const std::vector<uint8_t>& axis, int channels, const NodeFunction& node, ColorTable* table);
 
-struct ModelTableSpec {
+struct ModelTableDesign {
     InkFamily family = InkFamily::SixInks;
     bool glossy = false;
     int dotClass = 350;  // 250, 350 or 500
@@ -28,7 +28,7 @@ struct ModelTableSpec {
     bool grayOverride = false;  // table kind 50 with a neutral-gray override
 };
 
-ColorTable BuildModelTable(const ModelTableSpec& design);
+ColorTable BuildModelTable(const ModelTableDesign& design);
 
 // The node function of the printer model for an ink family and medium.
 NodeFunction ModelNodes(InkFamily family, bool glossy);

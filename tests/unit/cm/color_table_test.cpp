@@ -16,11 +16,11 @@ namespace {
 
 using testing::BuildColorTable;
 using testing::CmHandle;
-using testing::ColorTableSpec;
+using testing::ColorTableDesign;
 
 // Every node holds 9, 10, 11, ... so a rewritten gray node stands out.
-ColorTableSpec MarkedSpec(int channels) {
-    ColorTableSpec design;
+ColorTableDesign MarkedDesign(int channels) {
+    ColorTableDesign design;
     design.axis = {0, 127, 255};
     design.channels = channels;
     design.node = [channels](int, int, int, uint8_t* out) {
@@ -38,7 +38,7 @@ std::vector<uint8_t> GrayNode(const CmLut& lut, int j) {
 }
 
 TEST(ColorTable, HeaderFieldsAreRead) {
-    ColorTableSpec design;
+    ColorTableDesign design;
     design.tableKind = 49;
     design.tableType = 2;
     design.dominantTrim[0] = 10, design.dominantTrim[1] = 20, design.dominantTrim[2] = 200;
@@ -109,7 +109,7 @@ TEST(ColorTable, GrayAxisFollowsSourceAndMethod) {
         {"colour adjust 1 beats gray option 50", 1, 3, 1, 50, 1, 4, 1, Kept},
     };
     for (const Case& c : cases) {
-        ColorTableSpec design = MarkedSpec(c.channels);
+        ColorTableDesign design = MarkedDesign(c.channels);
         design.tableType = c.tableType;
         ColorSettings settings = testing::NeutralSettings();
         settings.grayOption = c.grayOption;
@@ -154,7 +154,7 @@ TEST(ColorTable, BlackCurveScalesGrayBlack) {
         {"below 100 is limited to 255", 50, 50, 3, {255, 255, 0}},
     };
     for (const Case& c : cases) {
-        ColorTableSpec design = MarkedSpec(4);
+        ColorTableDesign design = MarkedDesign(4);
         design.tableType = 3;
         design.grayColumn = {255, 128, 0};
         design.densityLow = c.low;
@@ -188,7 +188,7 @@ TEST(ColorTable, GrayOverrideNeedsAllFourConditions) {
         {"not composite", 50, 3, 2, 0, 50, false},
     };
     for (const Case& c : cases) {
-        ColorTableSpec design = MarkedSpec(4);
+        ColorTableDesign design = MarkedDesign(4);
         design.tableKind = c.tableKind;
         for (uint8_t j = 0; j < 3; ++j)
             for (uint8_t k = 0; k < 4; ++k) design.grayOverride.push_back(static_cast<uint8_t>(100 + 10 * k + j));
@@ -212,7 +212,7 @@ TEST(ColorTable, GrayOverrideNeedsAllFourConditions) {
 
 TEST(ColorTable, MalformedTablesAreRejectedBeforeAnythingIsStored) {
     using Edit = std::function<void(std::vector<uint8_t>&)>;
-    const ColorTableSpec three = MarkedSpec(4);
+    const ColorTableDesign three = MarkedDesign(4);
     const size_t n = 3;
     struct Case {
         const char* name;
@@ -221,7 +221,7 @@ TEST(ColorTable, MalformedTablesAreRejectedBeforeAnythingIsStored) {
         bool sized;
     };
     const auto axisByte = [n](size_t axis, size_t i) { return 76 + axis * n + i; };
-    ColorTableSpec big;
+    ColorTableDesign big;
     big.axis = testing::EvenAxis(33);
     const Case cases[] = {
         {"33 points", BuildColorTable(big), nullptr, true},
@@ -257,7 +257,7 @@ TEST(ColorTable, MalformedTablesAreRejectedBeforeAnythingIsStored) {
 // Every block shorter than its header implies is refused without a read
 // beyond it (the sanitizer build checks); the full block loads.
 TEST(ColorTable, SizedBlockMustHoldEveryPart) {
-    const std::vector<uint8_t> block = BuildColorTable(ColorTableSpec{});
+    const std::vector<uint8_t> block = BuildColorTable(ColorTableDesign{});
     for (size_t size = 0; size <= block.size(); ++size) {
         const std::vector<uint8_t> prefix(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size));
         CmHandle handle(testing::NeutralSettings(), testing::ColourMode());
@@ -268,10 +268,10 @@ TEST(ColorTable, SizedBlockMustHoldEveryPart) {
 }
 
 TEST(ColorTable, LimitsThemselvesAreAccepted) {
-    ColorTableSpec widest;
+    ColorTableDesign widest;
     widest.axis = testing::EvenAxis(32);
     widest.channels = 6;
-    ColorTableSpec smallest;
+    ColorTableDesign smallest;
     smallest.axis = {0, 255};
     const std::vector<uint8_t> blocks[] = {BuildColorTable(widest), BuildColorTable(smallest)};
     for (const std::vector<uint8_t>& block : blocks) {
@@ -284,7 +284,7 @@ TEST(ColorTable, LimitsThemselvesAreAccepted) {
 }
 
 TEST(ColorTable, GridBlockFailureKeepsTheHeaderOnly) {
-    const std::vector<uint8_t> block = BuildColorTable(MarkedSpec(4));
+    const std::vector<uint8_t> block = BuildColorTable(MarkedDesign(4));
     const struct {
         fault::Operation op;
         int32_t code;

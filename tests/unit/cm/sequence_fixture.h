@@ -16,7 +16,7 @@ constexpr int32_t kCurveSetId = 70;
 
 struct Job {
     std::string index = BuildIndex({MatchingRecord(kTableId)});
-    ColorTableSpec design;
+    ColorTableDesign design;
     std::vector<uint8_t> table;
     CalibrationBlocks calibration;
     ColorSettings settings = NeutralSettings();

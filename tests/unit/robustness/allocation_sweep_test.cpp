@@ -24,7 +24,7 @@ namespace {
 using fault::Operation;
 using testing::BuildColorTable;
 using testing::BuildIndex;
-using testing::ColorTableSpec;
+using testing::ColorTableDesign;
 using testing::IndexRecord;
 
 constexpr int32_t kTableId = 10;
@@ -89,7 +89,7 @@ struct Job {
         calibrationIndex =
             BuildIndex({IndexRecord{kCurveSetId, 0, methodName, "PLAIN", c.xResolution, c.yResolution, "C0", 0}});
 
-        ColorTableSpec design;
+        ColorTableDesign design;
         design.channels = c.channels;
         design.axis = testing::EvenAxis(5);
         design.tableType = 1;

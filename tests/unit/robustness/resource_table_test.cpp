@@ -31,7 +31,7 @@ struct ColourJob {
         mode.sourceFormat = 1;
         mode.inkSet = 4;
         mode.xResolution = mode.yResolution = 720;
-        testing::ColorTableSpec design;
+        testing::ColorTableDesign design;
         design.channels = 6;
         design.axis = testing::EvenAxis(5);
         design.densityLow = 250;
