@@ -12,8 +12,11 @@ namespace sontra52::tools {
 namespace {
 
 struct DotClass {
-    int size;        // densityLow of the tables, the dot-size class
-    int32_t idList;  // 300..399: the dither modes also get the density curve
+    int size;  // densityLow of the tables, the dot-size class
+    // Outside 300..399, so the dither modes do not get the library's density
+    // curve on top of their dot counts: every engine then prints a table byte
+    // alike and one table serves dither and diffusion.
+    int32_t idList;
     int32_t grid;
     int gridShape;  // GridBreakpoints shape: larger dots, fewer highlight levels to resolve
     int32_t matrixEqual;
@@ -25,9 +28,9 @@ constexpr int32_t kMatrix1440 = 422;
 constexpr int32_t kMatrix64 = 423;
 
 constexpr DotClass kClasses[] = {
-    {250, 301, 401, 4, kMatrix128},
-    {350, 302, 402, 3, kMatrix128},
-    {500, 303, 403, 2, kMatrix64},
+    {250, 501, 401, 4, kMatrix128},
+    {350, 502, 402, 3, kMatrix128},
+    {500, 503, 403, 2, kMatrix64},
 };
 
 struct Resolution {
