@@ -12,7 +12,8 @@ namespace {
 
 constexpr int32_t kChartColumns = 8;
 
-int32_t PatchDots(int32_t dpi) { return std::max(8, static_cast<int32_t>(std::lround(dpi * kPatchInches))); }
+// At least 96 dots, so the window holds enough of a 64 x 64 matrix.
+int32_t PatchDots(int32_t dpi) { return std::max(96, static_cast<int32_t>(std::lround(dpi * kPatchInches))); }
 
 }  // namespace
 
@@ -107,15 +108,18 @@ bool MeasureChart(Session* session, const std::vector<ChartPatch>& patches, std:
         FlushProof(&proof, proofImage.data() + static_cast<size_t>(proofRow) * proof.proofWidth * 3);
     }
 
-    // The middle half of each patch, in proof pixels, averaged in linear light.
+    // Each patch without its outer eighths (where error diffusion settles
+    // after the neighbour), in proof pixels, averaged in linear light. The
+    // window must hold enough of the dither's last-placed holes to read the
+    // tones next to full ink.
     measured->clear();
     for (size_t i = 0; i < patches.size(); ++i) {
         const int32_t x0 = static_cast<int32_t>(i % kChartColumns) * patchWidth;
         const int32_t y0 = static_cast<int32_t>(i / kChartColumns) * patchHeight;
-        const int32_t px0 = (x0 + patchWidth / 4) / proof.boxWidth + 1;
-        const int32_t px1 = std::max(px0 + 1, (x0 + 3 * patchWidth / 4) / proof.boxWidth);
-        const int32_t py0 = (y0 + patchHeight / 4) / proof.boxHeight + 1;
-        const int32_t py1 = std::max(py0 + 1, (y0 + 3 * patchHeight / 4) / proof.boxHeight);
+        const int32_t px0 = (x0 + patchWidth / 8) / proof.boxWidth + 1;
+        const int32_t px1 = std::max(px0 + 1, (x0 + 7 * patchWidth / 8) / proof.boxWidth);
+        const int32_t py0 = (y0 + patchHeight / 8) / proof.boxHeight + 1;
+        const int32_t py1 = std::max(py0 + 1, (y0 + 7 * patchHeight / 8) / proof.boxHeight);
         LinearRgb sum{0, 0, 0};
         int32_t count = 0;
         for (int32_t py = py0; py < py1 && py < proof.proofHeight; ++py) {

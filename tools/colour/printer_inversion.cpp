@@ -223,32 +223,20 @@ Lab AmountsColour(const PrinterDesign& design, const InkAmounts& amounts) {
     return LabFromLinear(PrintedAmounts(design, amounts));
 }
 
-void AmountsToNode(const PrinterDesign& design, const InkAmounts& amounts, uint8_t* node) {
-    const auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); };
-    const int k = byte(amounts.k * 255);
+void AmountsToNode(const PrinterDesign& design, const InkAmounts& amounts, uint8_t* node, bool diffusion,
+                   int dotClass) {
+    const auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v * 255, 0.0, 255.0))); };
+    const int k = byte(amounts.k);
     if (design.planes == 1) {
         node[0] = static_cast<uint8_t>(k);
-        return;
-    }
-    if (design.planes == 4) {
-        node[0] = static_cast<uint8_t>(byte(amounts.c * 255));
-        node[1] = static_cast<uint8_t>(byte(amounts.m * 255));
-        node[2] = static_cast<uint8_t>(byte(amounts.y * 255));
+    } else if (design.planes == 4) {
+        node[0] = static_cast<uint8_t>(byte(amounts.c));
+        node[1] = static_cast<uint8_t>(byte(amounts.m));
+        node[2] = static_cast<uint8_t>(byte(amounts.y));
         node[3] = static_cast<uint8_t>(k);
-        return;
+    } else {
+        SixInkNode(amounts.c * 255, amounts.m * 255, byte(amounts.y), k, diffusion, dotClass, node);
     }
-    const double amount[2] = {amounts.c, amounts.m};
-    for (int p = 0; p < 2; ++p) {
-        const InkPair pair = SplitPair(amount[p] * 255, k);
-        int dark = std::min(byte(pair.dark), 255 - k);
-        int light = byte(pair.light);
-        // Rounding must not push the pair over the separation's bound.
-        light = std::max(0, std::min(light, 254 - dark - k));
-        node[2 * p] = static_cast<uint8_t>(dark);
-        node[2 * p + 1] = static_cast<uint8_t>(light);
-    }
-    node[4] = static_cast<uint8_t>(byte(amounts.y * 255));
-    node[5] = static_cast<uint8_t>(k);
 }
 
 Inversion PrepareInversion(const PrinterDesign& design, double blackStart) {

@@ -36,8 +36,11 @@ LinearRgb PrintedAmounts(const PrinterDesign& design, const InkAmounts& amounts)
 Lab AmountsColour(const PrinterDesign& design, const InkAmounts& amounts);
 
 // Node bytes of a colour table for the amounts: 1, 4 or 6 channels in the
-// table's channel order (C, c, M, m, Y, K for six inks).
-void AmountsToNode(const PrinterDesign& design, const InkAmounts& amounts, uint8_t* node);
+// table's channel order (C, c, M, m, Y, K for six inks). Six-ink light bytes
+// differ between dither and error diffusion (SixInkNode); the dot-size class
+// matters only for diffusion.
+void AmountsToNode(const PrinterDesign& design, const InkAmounts& amounts, uint8_t* node, bool diffusion = false,
+                   int dotClass = 350);
 
 struct Inversion {
     PrinterDesign design;

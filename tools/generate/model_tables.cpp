@@ -15,9 +15,11 @@ constexpr int16_t kFullInkDensity = 100;
 constexpr int16_t kDotLevels = 2;  // one-bit dots: two output levels per ink
 // The neutral gray override: black from the first step.
 constexpr double kOverrideBlackStart = 0.0;
+constexpr double kDefaultBlackStart = 0.25;
 
 // One inversion per printer and medium: the tables of the three dot-size
-// classes share it (the chain prints a byte alike in every class).
+// classes and both methods share it (the chain prints a covered area alike
+// in each; only how the bytes are written differs).
 const Inversion& CachedInversion(int planes, bool glossy, double blackStart) {
     static std::map<std::tuple<int, bool, double>, Inversion> cache;
     const auto key = std::make_tuple(planes, glossy, blackStart);
@@ -28,18 +30,24 @@ const Inversion& CachedInversion(int planes, bool glossy, double blackStart) {
     return found->second;
 }
 
-void InvertNode(const Inversion& inversion, const uint8_t rgb[3], uint8_t* out) {
-    const Lab target = WantedColour(rgb, inversion.blackY);
-    AmountsToNode(inversion.design, InvertColour(inversion, target, nullptr), out);
+// The inverted amounts of every node of the 17-point grid, once per printer.
+InkAmounts CachedAmounts(const Inversion& inversion, int r, int g, int b) {
+    static std::map<std::pair<const Inversion*, int>, InkAmounts> cache;
+    const auto key = std::make_pair(&inversion, (r << 16) | (g << 8) | b);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        const uint8_t rgb[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+        found = cache.emplace(key, InvertColour(inversion, WantedColour(rgb, inversion.blackY), nullptr)).first;
+    }
+    return found->second;
 }
 
 // Black alone for a gray level, onto the black ink's own black: what a gray
 // source prints in every ink set (the gray column and the one-ink tables).
 uint8_t BlackOnlyNode(int level) {
-    const Inversion& black = CachedInversion(1, false, 0.25);
-    const uint8_t rgb[3] = {static_cast<uint8_t>(level), static_cast<uint8_t>(level), static_cast<uint8_t>(level)};
+    const Inversion& black = CachedInversion(1, false, kDefaultBlackStart);
     uint8_t node = 0;
-    InvertNode(black, rgb, &node);
+    AmountsToNode(black.design, CachedAmounts(black, level, level, level), &node);
     return node;
 }
 
@@ -90,7 +98,7 @@ void SampleTable(const std::vector<uint8_t>& axis, int channels, const NodeFunct
     }
 }
 
-NodeFunction ModelNodes(InkFamily family, bool glossy) {
+NodeFunction ModelNodes(InkFamily family, bool glossy, bool diffusion, int dotClass) {
     switch (family) {
         case InkFamily::Black:
             return [](int r, int g, int b, uint8_t* out) {
@@ -98,20 +106,18 @@ NodeFunction ModelNodes(InkFamily family, bool glossy) {
                 out[0] = BlackOnlyNode((77 * r + 150 * g + 29 * b + 128) >> 8);
             };
         case InkFamily::FourInks: {
-            const Inversion* inversion = &CachedInversion(4, glossy, 0.25);
+            const Inversion* inversion = &CachedInversion(4, glossy, kDefaultBlackStart);
             return [inversion](int r, int g, int b, uint8_t* out) {
                 if (FourInkCorner(*inversion, r, g, b, out)) return;
-                const uint8_t rgb[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
-                InvertNode(*inversion, rgb, out);
+                AmountsToNode(inversion->design, CachedAmounts(*inversion, r, g, b), out);
             };
         }
         case InkFamily::SixInks:
             break;
     }
-    const Inversion* inversion = &CachedInversion(6, glossy, 0.25);
-    return [inversion](int r, int g, int b, uint8_t* out) {
-        const uint8_t rgb[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
-        InvertNode(*inversion, rgb, out);
+    const Inversion* inversion = &CachedInversion(6, glossy, kDefaultBlackStart);
+    return [inversion, diffusion, dotClass](int r, int g, int b, uint8_t* out) {
+        AmountsToNode(inversion->design, CachedAmounts(*inversion, r, g, b), out, diffusion, dotClass);
     };
 }
 
@@ -138,7 +144,8 @@ ColorTable BuildModelTable(const ModelTableDesign& design) {
         }
         table.saturationBoost = static_cast<int8_t>(design.glossy ? 5 : 0);
     }
-    SampleTable(EvenAxis(design.points), channels, ModelNodes(design.family, design.glossy), &table);
+    SampleTable(EvenAxis(design.points), channels,
+                ModelNodes(design.family, design.glossy, design.diffusion, design.dotClass), &table);
     for (size_t j = 0; j < table.axis.size(); ++j) table.grayColumn[j] = BlackOnlyNode(table.axis[j]);
     if (design.grayOverride && design.family != InkFamily::Black) {
         table.kind = kGrayOverrideKind;
@@ -146,8 +153,8 @@ ColorTable BuildModelTable(const ModelTableDesign& design) {
         table.grayOverride.clear();
         for (uint8_t level : table.axis) {
             uint8_t node[6] = {};
-            const uint8_t rgb[3] = {level, level, level};
-            InvertNode(neutral, rgb, node);
+            AmountsToNode(neutral.design, CachedAmounts(neutral, level, level, level), node, design.diffusion,
+                          design.dotClass);
             table.grayOverride.insert(table.grayOverride.end(), node, node + channels);
         }
     }

@@ -36,7 +36,11 @@ void ProofBox(int32_t xDpi, int32_t yDpi, int32_t* boxWidth, int32_t* boxHeight)
     const int32_t g = std::max(1, std::gcd(std::max(xDpi, 1), std::max(yDpi, 1)));
     const int32_t a = std::max(xDpi, 1) / g;
     const int32_t b = std::max(yDpi, 1) / g;
-    const int32_t t = std::max(1, (g + kProofDpi / 2) / kProofDpi);
+    int32_t t = std::max(1, (g + kProofDpi / 2) / kProofDpi);
+    // The spread of dots is a mean over a population of dots: a pixel of a
+    // handful of cells would read a few dots through a curve made for their
+    // mean and print lighter than the page does.
+    while (a * b * t * t < kMinProofCells) ++t;
     *boxWidth = a * t;
     *boxHeight = b * t;
 }

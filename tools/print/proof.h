@@ -14,6 +14,9 @@ namespace sontra52::tools {
 
 // The proof's target resolution in dots per inch.
 inline constexpr int32_t kProofDpi = 150;
+// Page dots in one proof pixel at the least: low resolutions get a coarser
+// proof rather than a tone that depends on the proof's pixel size.
+inline constexpr int32_t kMinProofCells = 25;
 // Steps of the linear light -> sRGB byte table: fine enough that the darkest
 // shadows step by less than one output level.
 inline constexpr int32_t kLightSteps = 16384;
