@@ -19,9 +19,11 @@ constexpr double kReachedDelta = 0.25;  // dE76 under which a target counts as r
 constexpr double kBlackWeight = 2.0;
 constexpr double kLimitWeight = 100.0;
 constexpr double kLimitSoftness = 0.01;
-// Outside the gamut: a chroma shortfall costs this much of a lightness or hue
-// error, so the clip keeps lightness and hue.
-constexpr double kChromaWeight = 0.05;
+// Outside the gamut the clip keeps hue first, then gives up lightness and
+// chroma in about equal parts: the printer's dark colours are weak, and a
+// dark saturated input kept at its lightness would print as gray.
+constexpr double kClipLightWeight = 0.6;
+constexpr double kClipChromaWeight = 0.35;
 
 constexpr int kUnknowns = 4;   // c, m, y, k
 constexpr int kResiduals = 5;  // L, along-chroma, across-chroma (or a, b), black, limit
@@ -290,6 +292,7 @@ InkAmounts InvertColour(const Inversion& inversion, const Lab& target, Lab* reac
         alone.freeBlack = false;
         double x[kUnknowns] = {0.3, 0.3, 0.3, 0};
         Minimise(alone, x);
+        double colourOnly[kUnknowns] = {x[0], x[1], x[2], 0};
         Problem p{&design, target};
         p.black = BlackFor(inversion, std::min({x[0], x[1], x[2]}));
         x[3] = p.black;
@@ -305,10 +308,15 @@ InkAmounts InvertColour(const Inversion& inversion, const Lab& target, Lab* reac
             if (ColourError(p, y) < ColourError(p, x)) std::copy(y, y + kUnknowns, x);
         }
         if (ColourError(p, x) > kReachedDelta && Chroma(target) > 1) {
-            // Outside the gamut: keep lightness and hue, give up chroma.
-            p.chromaWeight[0] = kChromaWeight;
-            p.blackWeight = kBlackWeight * kChromaWeight;
+            // Outside the gamut: keep hue, give up lightness and chroma.
+            p.lightWeight = kClipLightWeight;
+            p.chromaWeight[0] = kClipChromaWeight;
+            p.blackWeight = kBlackWeight * kClipChromaWeight;
             Minimise(p, x);
+            // Much black locks cyan and magenta out (a pair cannot carry much
+            // beside it): a start from the colour inks alone may reach closer.
+            Minimise(p, colourOnly);
+            if (Norm(Residual(p, colourOnly)) < Norm(Residual(p, x))) std::copy(colourOnly, colourOnly + kUnknowns, x);
         }
         amounts = Stored(design, x);
     }
