@@ -90,7 +90,8 @@ TEST(ModelTables, GrayAxisDarkensAtEveryStepAndWhiteTakesNoInk) {
                 << Label(design) << ", gray node " << j;
             EXPECT_LT(t.grayColumn[j], t.grayColumn[j - 1]) << Label(design) << ", gray column " << j;
             if (design.grayOverride) {
-                EXPECT_GT(PrintedLuminance(&t.grayOverride[j * c], c), PrintedLuminance(&t.grayOverride[(j - 1) * c], c))
+                EXPECT_GT(PrintedLuminance(&t.grayOverride[j * c], c),
+                          PrintedLuminance(&t.grayOverride[(j - 1) * c], c))
                     << Label(design) << ", override node " << j;
             }
         }

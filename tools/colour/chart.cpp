@@ -12,8 +12,14 @@ namespace {
 
 constexpr int32_t kChartColumns = 8;
 
-// At least 96 dots, so the window holds enough of a 64 x 64 matrix.
-int32_t PatchDots(int32_t dpi) { return std::max(96, static_cast<int32_t>(std::lround(dpi * kPatchInches))); }
+// At least 176 dots, so the window read (three quarters of the patch) holds
+// a whole tile of the largest matrix along each axis: the tones next to
+// full ink print as a few holes in the tile, and a window with part of a
+// tile would miss some.
+constexpr int32_t kMinPatchDots = 176;
+int32_t PatchDots(int32_t dpi) {
+    return std::max(kMinPatchDots, static_cast<int32_t>(std::lround(dpi * kPatchInches)));
+}
 
 }  // namespace
 

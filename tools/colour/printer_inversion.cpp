@@ -175,7 +175,7 @@ void Minimise(const Problem& p, double x[kUnknowns]) {
 // colour inks alone passes blackStart and reaches the black point's black at
 // kFullBlackAt along a smooth step, so it enters and ends without a kink.
 // Linear dot areas darken slowly, so the shadows need black early.
-constexpr double kFullBlackAt = 0.75;
+constexpr double kFullBlackAt = 0.95;
 
 double BlackFor(const Inversion& inversion, double grayComponent) {
     const double start = inversion.blackStart;
@@ -184,13 +184,22 @@ double BlackFor(const Inversion& inversion, double grayComponent) {
     return inversion.black.k * t * t * (3 - 2 * t);
 }
 
-// Amounts with the caps of the forward model applied, as they are stored.
+// Amounts with the caps of the forward model applied, as they are stored;
+// what the softened limit let pass over the ink limit is taken off the
+// colour inks.
 InkAmounts Stored(const PrinterDesign& design, const double x[kUnknowns]) {
     InkAmounts a{x[0], x[1], x[2], x[3]};
     if (design.planes == 6) {
         const double cap = MaxPairAmount(a.k * 255) / 255;
         a.c = std::min(a.c, cap);
         a.m = std::min(a.m, cap);
+    }
+    const double colour = a.c + a.m + a.y;
+    if (colour > 0 && colour + a.k > design.inkLimit) {
+        const double scale = std::max(0.0, design.inkLimit - a.k) / colour;
+        a.c *= scale;
+        a.m *= scale;
+        a.y *= scale;
     }
     return a;
 }
@@ -256,9 +265,14 @@ Inversion PrepareInversion(const PrinterDesign& design, double blackStart) {
         p.blackWeight = 0;
         double x[kUnknowns] = {0.5, 0.5, 0.5, 1.0};
         Minimise(p, x);
+        // Full black is always the darkest black; the solve may stop just
+        // short of its bound.
+        if (x[3] > 0.99) x[3] = 1.0;
+        // Then neutral at the lightness reached, black held where it is.
         p.target = {AmountsColour(design, Stored(design, x)).l, 0, 0};
         p.lightWeight = 0.05;
         p.chromaWeight[0] = p.chromaWeight[1] = 1;
+        p.freeBlack = false;
         Minimise(p, x);
         inversion.black = Stored(design, x);
     }

@@ -130,8 +130,11 @@ ColorTable BuildModelTable(const ModelTableDesign& design) {
     table.type = 1;
     table.densityLow = static_cast<int16_t>(design.dotClass);
     table.densityHigh = kFullInkDensity;
+    // Four-ink tables serve two-level dithering, which prints only their
+    // corners: no ink-balance corrections, so the corners stay the printer's
+    // own solids.
     for (int16_t& level : table.levels) level = kDotLevels;
-    if (design.family != InkFamily::Black) {
+    if (design.family == InkFamily::SixInks) {
         // Modest ink-balance corrections for the vivid colour mode: trim a
         // dominant ink by a few percent, and on glossy media lift saturation.
         const uint8_t dominant[3] = {6, 8, 4};
