@@ -113,18 +113,11 @@ TEST(ColourCheck, TwoLevelCornersAreThePrintersOwnSolids) {
         {{0, 255, 255}, {1, 0, 0, 0}}, {{255, 0, 255}, {0, 1, 0, 0}}, {{255, 255, 0}, {0, 0, 1, 0}},
     };
     const PrintModeChoice& mode = Mode("color-4ink-two-level-720-plain");
-    SessionOptions options;
-    options.settings = mode.settings;
-    options.mode = mode.mode;
-    options.mode.lineWidth = ChartWidth(mode.mode);
-    Session session;
-    std::string error;
-    ASSERT_TRUE(OpenSession(DefaultPack(), options, &session, &error)) << error;
     std::vector<ChartPatch> patches;
     for (const Corner& c : corners) patches.push_back({"corner", {c.rgb[0], c.rgb[1], c.rgb[2]}});
     std::vector<Lab> measured;
-    ASSERT_TRUE(MeasureChart(&session, patches, &measured, &error)) << error;
-    CloseSession(&session);
+    std::string error;
+    ASSERT_TRUE(MeasureChartInMode(DefaultPack(), mode, patches, &measured, &error)) << error;
     const PrinterDesign design = DesignOfMode(mode);
     for (size_t i = 0; i < patches.size(); ++i) {
         EXPECT_LT(DeltaE2000(measured[i], AmountsColour(design, corners[i].inks)), 1.0) << "corner " << i;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/session.h"
+#include "colour/icc_writing.h"
 
 namespace sontra52::tools {
 namespace {
@@ -128,45 +128,13 @@ int InverseSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void* carg
     return 1;
 }
 
-bool AddGridTag(cmsHPROFILE profile, cmsTagSignature tag, int points, cmsSAMPLER16 sampler, void* cargo) {
-    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
-    if (pipeline == nullptr) return false;
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(points), 3, 3, nullptr);
-    bool ok = clut != nullptr && cmsStageSampleCLut16bit(clut, sampler, cargo, 0);
-    ok = ok && cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    if (ok) {
-        ok = cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
-        clut = nullptr;  // the pipeline owns it now
-    }
-    ok = ok && cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    ok = ok && cmsWriteTag(profile, tag, pipeline);
-    if (clut != nullptr) cmsStageFree(clut);
-    cmsPipelineFree(pipeline);
-    return ok;
-}
-
-bool WriteText(cmsHPROFILE profile, cmsTagSignature tag, const std::string& text) {
-    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-    const bool ok = mlu != nullptr && cmsMLUsetASCII(mlu, "en", "US", text.c_str()) && cmsWriteTag(profile, tag, mlu);
-    if (mlu != nullptr) cmsMLUfree(mlu);
-    return ok;
-}
-
 }  // namespace
 
 bool MeasureMode(const Pack& pack, const PrintModeChoice& mode, int steps, ModeMeasurement* measurement,
                  std::string* error) {
     measurement->steps = steps;
     measurement->patches = RgbGrid(steps);
-    SessionOptions options;
-    options.settings = mode.settings;
-    options.mode = mode.mode;
-    options.mode.lineWidth = ChartWidth(mode.mode);
-    Session session;
-    if (!OpenSession(pack, options, &session, error)) return false;
-    const bool ok = MeasureChart(&session, measurement->patches, &measurement->measured, error);
-    CloseSession(&session);
-    return ok;
+    return MeasureChartInMode(pack, mode, measurement->patches, &measurement->measured, error);
 }
 
 std::string FormatTargetFile(const ModeMeasurement& m) {
@@ -221,30 +189,18 @@ bool BuildModeProfile(const ModeMeasurement& measurement, const std::string& des
         cmsSetPCS(profile, cmsSigLabData);
         cmsSetHeaderRenderingIntent(profile, INTENT_RELATIVE_COLORIMETRIC);
         auto* cargo = const_cast<ModeMeasurement*>(&measurement);
-        ok = WriteText(profile, cmsSigProfileDescriptionTag, "Sontra52 " + description) &&
-             WriteText(profile, cmsSigCopyrightTag, "No copyright, use freely") &&
+        ok = WriteProfileText(profile, cmsSigProfileDescriptionTag, "Sontra52 " + description) &&
+             WriteProfileText(profile, cmsSigCopyrightTag, "No copyright, use freely") &&
              cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ()) &&
-             AddGridTag(profile, cmsSigAToB0Tag, measurement.steps, ForwardSampler, cargo) &&
-             AddGridTag(profile, cmsSigBToA0Tag, kInverseGridPoints, InverseSampler, cargo) &&
+             AddGridTag(profile, cmsSigAToB0Tag, measurement.steps, 3, 3, ForwardSampler, cargo) &&
+             AddGridTag(profile, cmsSigBToA0Tag, kInverseGridPoints, 3, 3, InverseSampler, cargo) &&
              // The same grids serve the colorimetric intent, which some
              // tools look for by its own tags.
-             AddGridTag(profile, cmsSigAToB1Tag, measurement.steps, ForwardSampler, cargo) &&
-             AddGridTag(profile, cmsSigBToA1Tag, kInverseGridPoints, InverseSampler, cargo);
+             AddGridTag(profile, cmsSigAToB1Tag, measurement.steps, 3, 3, ForwardSampler, cargo) &&
+             AddGridTag(profile, cmsSigBToA1Tag, kInverseGridPoints, 3, 3, InverseSampler, cargo);
     }
-    cmsUInt32Number size = 0;
-    if (ok) ok = cmsSaveProfileToMem(profile, nullptr, &size) && size > 128;
-    if (ok) {
-        bytes->assign(size, 0);
-        ok = cmsSaveProfileToMem(profile, bytes->data(), &size);
-    }
-    if (ok) {
-        // Creation date (bytes 24..35): fixed, so the profile does not
-        // change with the clock.
-        const uint8_t date[12] = {0x07, 0xE8, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
-        std::memcpy(bytes->data() + 24, date, sizeof date);
-    } else {
-        *error = "LittleCMS could not build the profile";
-    }
+    ok = ok && SaveProfile(profile, bytes);
+    if (!ok) *error = "LittleCMS could not build the profile";
     if (profile != nullptr) cmsCloseProfile(profile);
     return ok;
 }
