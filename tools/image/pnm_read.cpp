@@ -111,6 +111,13 @@ bool ReadPnm(const uint8_t* data, size_t size, Image* image, std::string* error)
             uint32_t v = 0;
             if (!raw) {
                 if (!ReadDecimal(&cursor, &v)) return truncated();
+                // A plain sample ends at a space or line end; one that runs
+                // into the end of the file may have lost its last digits.
+                if (cursor.at == size) {
+                    *error = "the PNM data ends inside a sample";
+                    *image = Image{};
+                    return false;
+                }
             } else if (sampleBytes == 2) {
                 v = (uint32_t{data[cursor.at]} << 8) | data[cursor.at + 1];
                 cursor.at += 2;
