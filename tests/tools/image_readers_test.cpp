@@ -23,7 +23,8 @@ void ExpectImage(const Image& image, int32_t width, int32_t height, int32_t chan
     EXPECT_EQ(image.pixels, pixels);
 }
 
-PngDesign Png(int width, int height, int colorType, int bitDepth, std::vector<uint8_t> samples, bool interlaced = false) {
+PngDesign Png(int width, int height, int colorType, int bitDepth, std::vector<uint8_t> samples,
+              bool interlaced = false) {
     PngDesign design;
     design.width = width;
     design.height = height;
@@ -42,7 +43,7 @@ PngDesign PaletteWithTransparency() {
 }
 
 TiffDesign Tiff(int width, int samplesPerPixel, int bitsPerSample, int photometric, std::vector<uint8_t> samples,
-              bool unassociatedAlpha = false, std::vector<uint16_t> colormap = {}) {
+                bool unassociatedAlpha = false, std::vector<uint16_t> colormap = {}) {
     TiffDesign design;
     design.width = width;
     design.height = 1;

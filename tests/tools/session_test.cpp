@@ -256,6 +256,46 @@ TEST_F(SessionTest, FailuresNameTheStepTheBlockAndTheCode) {
     }
 }
 
+// The library reads ResourceTable blocks without a length: a block shorter
+// than its kind must be refused before it goes into the table.
+TEST_F(SessionTest, ShortTableBlocksAreRefusedBeforeTheLibraryReadsThem) {
+    struct Case {
+        const char* name;
+        int32_t id;
+        std::vector<uint8_t> bytes;
+        bool calibrate;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"gamma of 2 bytes", SONTRA52_RES_GAMMA, {150, 0}, false, "table block 1: gamma of 2 bytes, must be 4"},
+        {"curve table of 100 bytes", SONTRA52_RES_CURVE_TABLE, std::vector<uint8_t>(100, 128), false,
+         "table block 256: curve table of 100 bytes, must be 768"},
+        {"calibration header of 5 bytes",
+         SONTRA52_RES_CALIBRATION,
+         {'C', 'W', ':', 1, 50},
+         true,
+         "table block 512: calibration header does not end with 254 255"},
+        {"channel table of 10 bytes", SONTRA52_RES_CHANNEL_TABLE, std::vector<uint8_t>(10, 0), false,
+         "table block 257: channel table of 10 bytes, must be 1024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pack pack = DefaultPack();
+        PackBlock block;
+        block.space = BlockSpace::Table;
+        block.id = c.id;
+        block.bytes = c.bytes;
+        PutBlock(&pack, block);
+        SessionOptions options = Options("photo-6ink-diffusion-720");
+        options.calibrate = c.calibrate;
+        Session session;
+        std::string error;
+        EXPECT_FALSE(OpenSession(pack, options, &session, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(session.cm, nullptr);
+    }
+}
+
 TEST(PlaneCounts, FollowTheInkSetAndMethod) {
     struct Case {
         int32_t halftoneMethod, inkSet, planes;

@@ -1,6 +1,7 @@
 #include "pack/resource_blocks.h"
 
 #include "pack/byte_order.h"
+#include "sontra52.h"
 
 namespace sontra52::tools {
 namespace {
@@ -153,6 +154,23 @@ bool CheckFixedLength(const std::vector<uint8_t>& block, size_t length, const ch
                                std::to_string(length));
     }
     return true;
+}
+
+bool CheckTableBlock(int32_t id, const std::vector<uint8_t>& block, std::string* error) {
+    switch (id) {
+        case SONTRA52_RES_GAMMA:
+            return CheckGamma(block, error);
+        case SONTRA52_RES_CURVE_TABLE:
+            return CheckFixedLength(block, kCurveTableSize, "curve table", error);
+        case SONTRA52_RES_CHANNEL_TABLE:
+            return CheckFixedLength(block, kChannelTableSize, "channel table", error);
+        case SONTRA52_RES_CALIBRATION: {
+            CalibrationHeader header;
+            return DecodeCalibrationHeader(block, &header, error);
+        }
+        default:
+            return true;
+    }
 }
 
 }  // namespace sontra52::tools

@@ -45,7 +45,14 @@ bool CheckCurveSet(const std::vector<uint8_t>& block, std::string* error);
 
 // ResourceTable entries: gamma (int32 LE, 0 or 100..300), curve table (768
 // bytes), channel table (1,024 bytes).
+inline constexpr size_t kCurveTableSize = 768;
+inline constexpr size_t kChannelTableSize = 1024;
 bool CheckGamma(const std::vector<uint8_t>& block, std::string* error);
 bool CheckFixedLength(const std::vector<uint8_t>& block, size_t length, const char* what, std::string* error);
+
+// The check of a ResourceTable entry by its id (1, 256, 257, 512; any other id
+// passes, the library never looks it up). The library reads these blocks
+// without a length, so none may go into a ResourceTable unchecked.
+bool CheckTableBlock(int32_t id, const std::vector<uint8_t>& block, std::string* error);
 
 }  // namespace sontra52::tools

@@ -17,8 +17,6 @@ constexpr int32_t kGammaId = 1;
 constexpr int32_t kCurveTableId = 256;
 constexpr int32_t kChannelTableId = 257;
 constexpr int32_t kCalibrationHeaderId = 512;
-constexpr size_t kCurveTableSize = 768;
-constexpr size_t kChannelTableSize = 1024;
 
 // Kinds the library finds at one fixed place.
 struct FixedPlace {
@@ -179,22 +177,20 @@ std::string CheckBlock(const PackBlock& block) {
             ok = DecodeMatrix(block.bytes, &matrix, &error);
             break;
         }
-        case BlockKind::CalibrationHeader: {
-            CalibrationHeader header;
-            ok = DecodeCalibrationHeader(block.bytes, &header, &error);
-            break;
-        }
         case BlockKind::CurveSet:
             ok = CheckCurveSet(block.bytes, &error);
             break;
+        case BlockKind::CalibrationHeader:
+            ok = CheckTableBlock(kCalibrationHeaderId, block.bytes, &error);
+            break;
         case BlockKind::Gamma:
-            ok = CheckGamma(block.bytes, &error);
+            ok = CheckTableBlock(kGammaId, block.bytes, &error);
             break;
         case BlockKind::CurveTable:
-            ok = CheckFixedLength(block.bytes, kCurveTableSize, "curve table", &error);
+            ok = CheckTableBlock(kCurveTableId, block.bytes, &error);
             break;
         case BlockKind::ChannelTable:
-            ok = CheckFixedLength(block.bytes, kChannelTableSize, "channel table", &error);
+            ok = CheckTableBlock(kChannelTableId, block.bytes, &error);
             break;
         case BlockKind::CalibrationRowMap:  // need the header's channel count
         case BlockKind::CurrentLevels:
