@@ -24,6 +24,13 @@ void Abandon(PageFiles* page) {
     AbortOutputs(&page->files);
 }
 
+// A PNG writer's failure, with the file it was writing.
+bool AbandonFile(PageFiles* page, size_t k, std::string* error) {
+    *error = "cannot write " + page->files[k].path + ": " + *error;
+    Abandon(page);
+    return false;
+}
+
 }  // namespace
 
 uint64_t CountDots(const uint8_t* row, int32_t width) {
@@ -57,12 +64,14 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowFunction& rows
     for (int32_t k = 0; k <= planes; ++k) {
         const std::string path = outputBase + "-" + (k < planes ? inks[k] : std::string("proof")) + ".png";
         const bool isProof = k == planes;
-        if (!OpenOutput(path, &page.files[k], error) ||
-            !OpenPngRowWriter(page.files[k].file, isProof ? proof.proofWidth : width,
-                              isProof ? proof.proofHeight : pageHeight, isProof ? PngPixels::Rgb : PngPixels::Dots,
-                              &page.writers[k], error)) {
+        if (!OpenOutput(path, &page.files[k], error)) {
             Abandon(&page);
             return false;
+        }
+        if (!OpenPngRowWriter(page.files[k].file, isProof ? proof.proofWidth : width,
+                              isProof ? proof.proofHeight : pageHeight, isProof ? PngPixels::Rgb : PngPixels::Dots,
+                              &page.writers[k], error)) {
+            return AbandonFile(&page, static_cast<size_t>(k), error);
         }
         (isProof ? output->proofFile : output->planeFiles.emplace_back()) = path;
     }
@@ -84,28 +93,20 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowFunction& rows
         for (int32_t k = 0; k < planes; ++k) {
             const uint8_t* plane = dots.data() + static_cast<size_t>(k) * rowBytes;
             dotCounts[k] += CountDots(plane, width);
-            if (!WritePngRow(&page.writers[k], plane, error)) {
-                Abandon(&page);
-                return false;
-            }
+            if (!WritePngRow(&page.writers[k], plane, error)) return AbandonFile(&page, static_cast<size_t>(k), error);
         }
         if (AddProofRow(&proof, dots.data(), rowBytes, proofRow.data()) &&
             !WritePngRow(&page.writers[planes], proofRow.data(), error)) {
-            Abandon(&page);
-            return false;
+            return AbandonFile(&page, static_cast<size_t>(planes), error);
         }
         if (progress != nullptr && (y + 1) % kProgressStep == 0) AdvanceProgress(progress, kProgressStep);
     }
     if (progress != nullptr) AdvanceProgress(progress, static_cast<uint64_t>(pageHeight % kProgressStep));
     if (FlushProof(&proof, proofRow.data()) && !WritePngRow(&page.writers[planes], proofRow.data(), error)) {
-        Abandon(&page);
-        return false;
+        return AbandonFile(&page, static_cast<size_t>(planes), error);
     }
-    for (PngRowWriter& writer : page.writers) {
-        if (!FinishPngRowWriter(&writer, error)) {
-            Abandon(&page);
-            return false;
-        }
+    for (size_t k = 0; k < page.writers.size(); ++k) {
+        if (!FinishPngRowWriter(&page.writers[k], error)) return AbandonFile(&page, k, error);
     }
     if (!CommitOutputs(&page.files, error)) return false;
     const double pageDots = static_cast<double>(width) * pageHeight;
