@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "common/profile_index_text.h"
@@ -149,6 +150,35 @@ TEST(PrintModes, FiltersNarrowTheChoiceAndUnknownNamesListTheModes) {
     EXPECT_EQ(ChooseMode(modes, byName, &error), nullptr);
     EXPECT_NE(error.find("unknown print mode 'no-such-mode' (modes: " + modes.front().name), std::string::npos)
         << error;
+}
+
+// Resolutions are host data: the ranking must neither overflow on extreme
+// ones nor take a wrapped 2 x y for a real x = 2y pair.
+TEST(PrintModes, ExtremeResolutionsRankBehindEveryUsualOne) {
+    Pack pack = DefaultPack();
+    PackBlock* index = const_cast<PackBlock*>(FindBlock(pack, BlockSpace::Requested, 0));
+    ASSERT_NE(index, nullptr);
+    std::string text(index->bytes.begin(), index->bytes.end());
+    size_t recordsStart = 0;
+    for (int line = 0; line < 3; ++line) recordsStart = text.find("\r\n", recordsStart) + 2;
+    const size_t recordsEnd = text.find("/end");
+    ASSERT_LT(recordsStart, recordsEnd);
+    // -1294967296 is 2 x 1,500,000,000 wrapped to 32 bits.
+    text.replace(recordsStart, recordsEnd - recordsStart,
+                 "1100\t301\tDiffusion\tPlain\t-1294967296\t1500000000\tStandard\t1\r\n"
+                 "1100\t301\tDiffusion\tPlain\t-2147483000\t5\tStandard\t1\r\n"
+                 "1100\t301\tDiffusion\tPlain\t1440\t720\tStandard\t1\r\n");
+    index->bytes.assign(text.begin(), text.end());
+    std::vector<PrintModeChoice> modes;
+    std::string error;
+    ASSERT_TRUE(ListPrintModes(pack, &modes, &error)) << error;
+    std::map<int32_t, std::vector<int32_t>> xByInks;
+    for (const PrintModeChoice& m : modes) xByInks[m.inks].push_back(m.mode.xResolution);
+    ASSERT_FALSE(xByInks.empty());
+    for (const auto& [inks, xs] : xByInks) {
+        ASSERT_EQ(xs.size(), 3u) << inks << " inks";
+        EXPECT_EQ(xs[0], 1440) << inks << " inks";
+    }
 }
 
 const PrintModeChoice& ModeNamed(const std::vector<PrintModeChoice>& modes, const std::string& prefix) {
