@@ -220,7 +220,8 @@ TEST(ImageReaders, FileErrorsNameTheFile) {
     Image image;
     std::string error;
     EXPECT_FALSE(ReadImageFile("/nonexistent/picture.png", &image, &error));
-    EXPECT_NE(error.find("/nonexistent/picture.png: cannot open"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot read /nonexistent/picture.png: No such file or directory"), std::string::npos)
+        << error;
 }
 
 TEST(ImageReaders, GrayAndRgbConversionsKeepNeutralsExact) {

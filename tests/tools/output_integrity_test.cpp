@@ -353,5 +353,50 @@ TEST_F(PrintedSet, ASignalLeavesNoTemporary) {
     }
 }
 
+// Every failure: one line naming the file the user named and the cause.
+TEST(Messages, NameTheFileAndTheCauseOnOneLine) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    testing::WriteBytes(dir.File("broken.pack"), {'n', 'o'});
+    testing::WriteBytes(dir.File("page.pgm"), {'P', '5', ' ', '1', ' ', '1', ' ', '2', '5', '5', '\n', 0});
+    const std::string out = " -o " + dir.File("out");
+    struct Case {
+        std::string args;
+        std::string file;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"print " + dir.File("folder") + out, dir.File("folder"), "Is a directory"},
+        {"print " + dir.File("no\nsuch.png") + out, dir.File("no\\nsuch.png"), "No such file or directory"},
+        {"print " + dir.File("page.pgm") + out + " --pack " + dir.File("broken.pack"), dir.File("broken.pack"),
+         "truncated header"},
+        {"print " + dir.File("page.pgm") + out + " --pack " + dir.File("missing.pack"), dir.File("missing.pack"),
+         "No such file or directory"},
+        {"pack extract @default 0 -o " + dir.File("missing/index.txt"), dir.File("missing/index.txt"),
+         "No such file or directory"},
+        {"pack add " + dir.File("missing/x.pack") + " --id 1 --kind unknown " + dir.File("page.pgm"),
+         dir.File("missing/x.pack"), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        // The shell gets the newline of a file name quoted.
+        std::string quoted;
+        for (const char ch : c.args) quoted += ch == '\n' ? std::string("'\n'") : std::string(1, ch);
+        const CommandRun run = RunCommand(dir, quoted);
+        ExpectOneLineNaming(run, c.file, c.cause);
+        // The file is named once, not once per layer that passed the message on.
+        EXPECT_EQ(run.err.find(c.file), run.err.rfind(c.file)) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+    }
+}
+
+TEST(Messages, DemoReportsOneCauseOnceAndLeavesNoEmptyFolder) {
+    ScratchDir dir;
+    const std::string out = dir.File("charts");
+    const CommandRun run = RunCommand(dir, "demo " + out + " --quiet", "", 8192);
+    ExpectOneLineNaming(run, out + "/", "File too large");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 }  // namespace
 }  // namespace sontra52::tools

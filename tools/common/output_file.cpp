@@ -166,4 +166,11 @@ bool EnsureDirectory(const std::string& path, std::string* error, std::vector<st
     return true;
 }
 
+void RemoveEmptyDirectories(const std::vector<std::string>& created) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+        std::error_code ec;
+        if (std::filesystem::is_empty(*it, ec)) std::filesystem::remove(*it, ec);
+    }
+}
+
 }  // namespace sontra52::tools

@@ -36,5 +36,8 @@ void AbortOutputs(std::vector<OutputFile>* outputs);
 // Creates the directory and its parents when missing; *created (if given)
 // holds the directories this call made, outermost first.
 bool EnsureDirectory(const std::string& path, std::string* error, std::vector<std::string>* created = nullptr);
+// Removes those of the directories that are empty, innermost first, so a
+// failed run leaves no empty folder behind.
+void RemoveEmptyDirectories(const std::vector<std::string>& created);
 
 }  // namespace sontra52::tools
