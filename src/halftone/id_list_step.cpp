@@ -2,11 +2,12 @@
 // row to row.
 #include "halftone/halftone_steps.h"
 #include "halftone/slot_blocks.h"
+#include "internal/sontra52_blocks.h"
 
 namespace sontra52 {
 namespace {
 
-constexpr int32_t kMaxIds = 15;
+constexpr int32_t kMaxIds = blocks::kMaxListedIds;
 constexpr uint16_t kEndOfList = 0xFFFF;
 // Error lines share one block while it stays within this many bytes.
 constexpr int32_t kSharedBlockLimit = 65535;

@@ -8,7 +8,6 @@ namespace {
 
 constexpr uint16_t kIdListEnd = 0xFFFF;
 constexpr size_t kMatrixHeaderSize = 4;
-constexpr size_t kCurveSetSize = 21 * 256;
 
 bool Fail(std::string* error, const std::string& message) {
     *error = message;
@@ -136,11 +135,11 @@ bool CheckRowMap(const std::vector<uint8_t>& block, size_t channels, std::string
 }
 
 bool CheckCurveSet(const std::vector<uint8_t>& block, std::string* error) {
-    return CheckFixedLength(block, kCurveSetSize, "curve set", error);
+    return CheckFixedLength(block, blocks::kCurveSetSize, "curve set", error);
 }
 
 bool CheckGamma(const std::vector<uint8_t>& block, std::string* error) {
-    if (!CheckFixedLength(block, 4, "gamma", error)) return false;
+    if (!CheckFixedLength(block, blocks::kGammaSize, "gamma", error)) return false;
     const auto gamma = static_cast<int32_t>(LoadU32Le(block.data()));
     if (gamma != 0 && (gamma < 100 || gamma > 300)) {
         return Fail(error, "gamma " + std::to_string(gamma) + " outside 100..300");

@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "internal/sontra52_blocks.h"
+
 namespace sontra52::tools {
 
-inline constexpr int kMaxListedIds = 15;
-inline constexpr int kGridBreakpoints = 32;
-inline constexpr int kMatrixCellLimit = 42107;  // 200 x cells x 255 within 32 bits
-inline constexpr int kCalibrationLevelLow = 30;
-inline constexpr int kCalibrationLevelHigh = 70;
-inline constexpr size_t kMaxCalibrationChannels = 20;
+using blocks::kCalibrationLevelHigh;
+using blocks::kCalibrationLevelLow;
+using blocks::kGridBreakpoints;
+using blocks::kMatrixCellLimit;
+using blocks::kMaxCalibrationChannels;
+using blocks::kMaxListedIds;
 
 // Up to 15 ids ended by 0xFFFF.
 bool DecodeIdList(const std::vector<uint8_t>& block, std::vector<int32_t>* ids, std::string* error);
@@ -45,8 +47,8 @@ bool CheckCurveSet(const std::vector<uint8_t>& block, std::string* error);
 
 // ResourceTable entries: gamma (int32 LE, 0 or 100..300), curve table (768
 // bytes), channel table (1,024 bytes).
-inline constexpr size_t kCurveTableSize = 768;
-inline constexpr size_t kChannelTableSize = 1024;
+using blocks::kChannelTableSize;
+using blocks::kCurveTableSize;
 bool CheckGamma(const std::vector<uint8_t>& block, std::string* error);
 bool CheckFixedLength(const std::vector<uint8_t>& block, size_t length, const char* what, std::string* error);
 

@@ -3,20 +3,22 @@
 #include <set>
 
 #include "common/profile_index_text.h"
+#include "internal/sontra52_blocks.h"
 #include "pack/color_table_block.h"
 #include "pack/resource_blocks.h"
+#include "sontra52.h"
 
 namespace sontra52::tools {
 namespace {
 
-constexpr int32_t kProfileIndexId = 0;
-constexpr int32_t kCalibrationIndexId = 900;
-constexpr int32_t kRowMapId = 980;
-constexpr int32_t kCurrentLevelsId = 990;
-constexpr int32_t kGammaId = 1;
-constexpr int32_t kCurveTableId = 256;
-constexpr int32_t kChannelTableId = 257;
-constexpr int32_t kCalibrationHeaderId = 512;
+using blocks::kCalibrationIndexId;
+using blocks::kCurrentLevelsId;
+using blocks::kProfileIndexId;
+using blocks::kRowMapId;
+constexpr int32_t kGammaId = SONTRA52_RES_GAMMA;
+constexpr int32_t kCurveTableId = SONTRA52_RES_CURVE_TABLE;
+constexpr int32_t kChannelTableId = SONTRA52_RES_CHANNEL_TABLE;
+constexpr int32_t kCalibrationHeaderId = SONTRA52_RES_CALIBRATION;
 
 // Kinds the library finds at one fixed place.
 struct FixedPlace {
