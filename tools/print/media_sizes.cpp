@@ -22,8 +22,7 @@ constexpr std::array kSizes = {
     MediaSize{"na_index-4x6_4x6in", "4x6", "Photo 4 x 6 in", "4x6 index-4x6", In(4), In(6)},
     MediaSize{"na_5x7_5x7in", "5x7", "Photo 5 x 7 in", "5x7", In(5), In(7)},
     MediaSize{"na_govt-letter_8x10in", "8x10", "Photo 8 x 10 in", "8x10", In(8), In(10)},
-    MediaSize{"om_small-photo_100x150mm", "om_small-photo_100x150mm", "Photo 10 x 15 cm", "10x15cm 100x150mm", Mm(100),
-              Mm(150)},
+    MediaSize{"om_small-photo_100x150mm", "100x150mm", "Photo 10 x 15 cm", "10x15cm 100x150mm", Mm(100), Mm(150)},
 };
 
 bool SameName(std::string_view a, std::string_view b) {
