@@ -132,6 +132,10 @@ PlanePage MakePage(uint32_t width, uint32_t height, int32_t planes, const char* 
     page.height = height;
     page.xResolution = 720;
     page.yResolution = 360;
+    page.paperWidth = width + 20;
+    page.paperHeight = height + 2;
+    page.left = 10;
+    page.top = 1;
     page.densityLow = 350;
     page.densityHigh = -12;
     page.inks = EngineInkOrder(planes);
@@ -236,14 +240,15 @@ TEST(PlaneStream, DamageIsRefusedWithItsPlace) {
         {"version", 8, 2, "version 2 is not supported"},
         {"page tag", firstPage, 'X', "the header of page 1 is damaged"},
         {"header size", firstPage + 4, 0xFF, "the header of page 1 is damaged"},
-        {"plane count", firstPage + 28, 2, "the header of page 1 is damaged"},
+        {"plane count", firstPage + 44, 2, "the header of page 1 is damaged"},
         {"width", firstPage + 8, 0, "page 1: page size 0 x 3 dots"},
-        {"ink code", firstPage + 32, 1, "page 1: the inks are not"},
+        {"ink code", firstPage + 48, 1, "page 1: the inks are not"},
         {"resolution", firstPage + 19, 0x40, "page 1: resolution"},
+        {"planes beside the paper", firstPage + 32, 21, "page 1: the planes do not lie on the paper of 33 x 5"},
         {"row length", firstRow, 9, "page 1, row 0"},
         {"packed data", firstRow + 2, 0x7F, "page 1, row 0, black is damaged"},
         {"a dot", firstRow + 3, 0x55, "page 1 is damaged (its checksum does not match)"},
-        {"mode name", firstPage + 34, 'X', "page 1 is damaged (its checksum does not match)"},
+        {"mode name", firstPage + 50, 'X', "page 1 is damaged (its checksum does not match)"},
         {"end count", good.size() - 4, 3, "the end record counts 3 pages, the stream holds 2"},
         {"trailing data", 0, -1, "data follows the end record"},
     };
@@ -275,12 +280,15 @@ TEST(PlaneStream, TheWriterRefusesWhatTheReaderWould) {
     std::swap(swapped.inks[0], swapped.inks[1]);
     PlanePage longName = MakePage(8, 1, 1, "");
     longName.modeName.assign(256, 'm');
+    PlanePage narrowPaper = MakePage(30, 1, 1, "");  // 30 dots from left 10
+    narrowPaper.paperWidth = 39;
     const Case cases[] = {
         {"no width", MakePage(0, 1, 1, ""), "page size 0 x 1"},
         {"too tall", MakePage(8, plane_stream::kMaxDots + 1, 1, ""), "page size 8 x 65537"},
         {"no inks", noInks, "the inks are not"},
         {"inks out of order", swapped, "the inks are not"},
         {"long name", longName, "longer than 255"},
+        {"paper too narrow", narrowPaper, "do not lie on the paper of 39 x 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

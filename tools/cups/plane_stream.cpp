@@ -28,6 +28,11 @@ std::string CheckPage(const PlanePage& page) {
         return "resolution " + std::to_string(page.xResolution) + " x " + std::to_string(page.yResolution) +
                " dpi is outside 1.." + std::to_string(kMaxResolution);
     }
+    if (uint64_t{page.left} + page.width > page.paperWidth || uint64_t{page.top} + page.height > page.paperHeight ||
+        page.paperWidth > 2 * kMaxDots || page.paperHeight > 2 * kMaxDots) {
+        return "the planes do not lie on the paper of " + std::to_string(page.paperWidth) + " x " +
+               std::to_string(page.paperHeight) + " dots";
+    }
     if (page.inks.empty() || page.inks != EngineInkOrder(static_cast<int32_t>(page.inks.size()))) {
         return "the inks are not black, cyan-magenta-yellow-black or those and light cyan, light magenta";
     }
@@ -116,7 +121,10 @@ bool StartPlanePage(PlaneStreamWriter* writer, const PlanePage& page, std::strin
     std::vector<uint8_t> header(std::begin(plane_stream::kPageTag), std::end(plane_stream::kPageTag));
     AppendU32Le(&header,
                 plane_stream::kPageFixedBytes + static_cast<uint32_t>(page.inks.size() + page.modeName.size()));
-    for (uint32_t value : {page.width, page.height, page.xResolution, page.yResolution}) AppendU32Le(&header, value);
+    for (uint32_t value : {page.width, page.height, page.xResolution, page.yResolution, page.paperWidth,
+                           page.paperHeight, page.left, page.top}) {
+        AppendU32Le(&header, value);
+    }
     AppendS16Le(&header, page.densityLow);
     AppendS16Le(&header, page.densityHigh);
     header.push_back(static_cast<uint8_t>(page.inks.size()));
@@ -236,11 +244,15 @@ bool ReadPlanePage(PlaneStreamReader* reader, bool* done, std::string* error) {
     page.height = LoadU32Le(fixed + 12);
     page.xResolution = LoadU32Le(fixed + 16);
     page.yResolution = LoadU32Le(fixed + 20);
-    page.densityLow = static_cast<int16_t>(LoadU16Le(fixed + 24));
-    page.densityHigh = static_cast<int16_t>(LoadU16Le(fixed + 26));
-    const uint32_t planes = fixed[28];
-    const uint32_t nameLength = fixed[29];
-    if (planes + nameLength != rest.size() || fixed[30] != 0 || fixed[31] != 0) {
+    page.paperWidth = LoadU32Le(fixed + 24);
+    page.paperHeight = LoadU32Le(fixed + 28);
+    page.left = LoadU32Le(fixed + 32);
+    page.top = LoadU32Le(fixed + 36);
+    page.densityLow = static_cast<int16_t>(LoadU16Le(fixed + 40));
+    page.densityHigh = static_cast<int16_t>(LoadU16Le(fixed + 42));
+    const uint32_t planes = fixed[44];
+    const uint32_t nameLength = fixed[45];
+    if (planes + nameLength != rest.size() || fixed[46] != 0 || fixed[47] != 0) {
         *error = reader->name + ": " + where + " is damaged (its sizes disagree)";
         return false;
     }

@@ -16,6 +16,12 @@ struct PlanePage {
     uint32_t height = 0;
     uint32_t xResolution = 0;  // dpi
     uint32_t yResolution = 0;
+    // The paper in dots and where the planes lie on it; a page of planes
+    // that covers the whole paper has paper = width x height, left = top = 0.
+    uint32_t paperWidth = 0;
+    uint32_t paperHeight = 0;
+    uint32_t left = 0;
+    uint32_t top = 0;
     int32_t densityLow = 0;  // of the colour table, for the proof
     int32_t densityHigh = 0;
     std::vector<plane_stream::Ink> inks;  // in plane order

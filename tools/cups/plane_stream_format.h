@@ -17,11 +17,13 @@ inline constexpr uint16_t kVersion = 1;
 inline constexpr uint32_t kFileHeaderBytes = 16;
 
 // Page header: tag "PAGE", u32 header size (through the mode name), u32
-// width and height in dots, u32 x and y resolution in dpi, s16 densityLow
-// and densityHigh of the colour table (for the proof), u8 planes, u8 mode
-// name length, then one ink code per plane and the mode name.
+// width and height in dots, u32 x and y resolution in dpi, u32 paper width
+// and height in dots, u32 left and top: where the planes' first dot lies on
+// the paper, s16 densityLow and densityHigh of the colour table (for the
+// proof), u8 planes, u8 mode name length, u16 reserved (0), then one ink
+// code per plane and the mode name.
 inline constexpr uint8_t kPageTag[4] = {'P', 'A', 'G', 'E'};
-inline constexpr uint32_t kPageFixedBytes = 32;
+inline constexpr uint32_t kPageFixedBytes = 48;
 // After the last row of a page: u32 CRC-32 of the page header and its rows.
 inline constexpr uint32_t kPageChecksumBytes = 4;
 // End record: tag "DONE", u32 page count.
