@@ -10,6 +10,7 @@
 #include "common/output_file.h"
 #include "cups/plane_stream.h"
 #include "print/plane_images.h"
+#include "print/print_modes.h"
 
 namespace sontra52::tools {
 namespace {
@@ -64,12 +65,10 @@ int ParseOptions(int argc, char** argv, DecodeOptions* options) {
 }
 
 void ReportPage(const std::string& input, uint32_t number, const PlanePage& page, const PageOutput& output) {
-    std::printf("%s page %u: %s, %u x %u dots at %s dpi\n", input.c_str(), number,
+    std::printf("%s page %u: %s, %u x %u dots at %s dpi, at %u, %u on paper of %u x %u dots\n", input.c_str(), number,
                 page.modeName.empty() ? "(no mode name)" : page.modeName.c_str(), page.width, page.height,
-                (page.xResolution == page.yResolution
-                     ? std::to_string(page.xResolution)
-                     : std::to_string(page.xResolution) + "x" + std::to_string(page.yResolution))
-                    .c_str());
+                ResolutionName(static_cast<int32_t>(page.xResolution), static_cast<int32_t>(page.yResolution)).c_str(),
+                page.left, page.top, page.paperWidth, page.paperHeight);
     for (size_t k = 0; k < output.coverage.size(); ++k) {
         std::printf("  %-14s %6.2f%%  %s\n", InkName(page.inks[k]), output.coverage[k], output.planeFiles[k].c_str());
     }
