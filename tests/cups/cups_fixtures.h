@@ -115,6 +115,10 @@ inline void WritePnm(const std::string& path, const RasterPage& page) {
     WriteBytes(path, bytes);
 }
 
+inline void WriteText(const std::string& path, const std::string& text) {
+    WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 struct CommandRun {
     int status = -1;
     std::string err;
@@ -220,6 +224,40 @@ inline void ExpectPrintMakesTheSamePlanes(const ScratchDir& dir, const std::stri
         }
         EXPECT_TRUE(expected == planes) << page.page.modeName << ": the " << ink << " plane differs";
     }
+}
+
+}  // namespace sontra52::tools::testing
+
+namespace sontra52::tools::testing {
+
+// Every page of a CUPS raster file (8 or 16 bits, chunked).
+inline std::vector<RasterPage> ReadRaster(const std::string& path) {
+    std::vector<RasterPage> pages;
+    const int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0) << path;
+    if (fd < 0) return pages;
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+    cups_page_header2_t header;
+    while (raster != nullptr && cupsRasterReadHeader2(raster, &header) != 0) {
+        RasterPage& page = pages.emplace_back();
+        page.width = header.cupsWidth;
+        page.height = header.cupsHeight;
+        page.colorSpace = header.cupsColorSpace;
+        page.bits = header.cupsBitsPerColor;
+        page.xResolution = header.HWResolution[0];
+        page.yResolution = header.HWResolution[1];
+        const uint32_t samples = page.width * Channels(page.colorSpace);
+        std::vector<uint8_t> row(header.cupsBytesPerLine);
+        for (uint32_t y = 0; y < page.height; ++y) {
+            EXPECT_EQ(cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine), header.cupsBytesPerLine);
+            for (uint32_t i = 0; i < samples; ++i) {
+                page.samples.push_back(page.bits == 16 ? reinterpret_cast<const uint16_t*>(row.data())[i] : row[i]);
+            }
+        }
+    }
+    if (raster != nullptr) cupsRasterClose(raster);
+    close(fd);
+    return pages;
 }
 
 }  // namespace sontra52::tools::testing
