@@ -1,7 +1,10 @@
-#!/ bin / sh
-#Writes the PPDs of the built - in pack and holds each to cupstestppd : it must
-#pass without a single warning.Exit 77(skipped)where cupstestppd is absent.
-set - eu command = "$1" dir = "$2" if !command - v cupstestppd > / dev / null 2 > &1; then
+#!/bin/sh
+# Writes the PPDs of the built-in pack and holds each to cupstestppd: it must
+# pass without a single warning. Exit 77 (skipped) where cupstestppd is absent.
+set -eu
+command="$1"
+dir="$2"
+if ! command -v cupstestppd >/dev/null 2>&1; then
   echo "cupstestppd is not installed (Debian: cups-client); skipping"
   exit 77
 fi
