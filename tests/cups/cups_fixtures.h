@@ -10,11 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_fixtures.h"
 #include "cups/plane_stream.h"
 #include "image/image.h"
 #include "image_fixtures.h"
@@ -119,33 +118,6 @@ inline void WriteText(const std::string& path, const std::string& text) {
     WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-struct CommandRun {
-    int status = -1;
-    std::string err;
-};
-
-inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs a shell command line with standard output to outPath.
-inline CommandRun Run(const std::string& line, const std::string& outPath, const std::string& errPath) {
-    CommandRun run;
-    const int raw = std::system((line + " > " + Quote(outPath) + " 2> " + Quote(errPath)).c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.err = ReadText(errPath);
-    return run;
-}
-
 struct StreamPage {
     PlanePage page;
     std::vector<std::vector<uint8_t>> planes;  // per plane, height x rowBytes
@@ -205,7 +177,7 @@ inline void ExpectPrintMakesTheSamePlanes(const ScratchDir& dir, const std::stri
     const std::string line = std::string(SONTRA52_COMMAND) + " print " + Quote(picture) + " -o " + Quote(out) +
                              " --quiet --mode " + page.page.modeName + " --size " + std::to_string(page.page.width) +
                              "x" + std::to_string(page.page.height) + " " + extra;
-    const CommandRun run = Run(line, dir.File("print.out"), dir.File("print.err"));
+    const CommandRun run = RunCommandLine(line, dir.File("print.out"), dir.File("print.err"));
     ASSERT_EQ(run.status, 0) << line << "\n" << run.err;
     const std::string stem = std::filesystem::path(picture).stem().string();
     for (size_t k = 0; k < page.page.inks.size(); ++k) {

@@ -65,8 +65,9 @@ protected:
         std::filesystem::create_symlink(SONTRA52_FILTER, dir_.File("serverbin/filter/rastertosontra52"));
         testing::WriteText(dir_.File("cups-files.conf"),
                            "ServerBin " + dir_.File("serverbin") + "\nDataDir " + dataDir + "\n");
-        const CommandRun ppd = testing::Run(std::string(SONTRA52_COMMAND) + " ppd -o " + Quote(dir_.File("ppd")),
-                                            dir_.File("ppd.out"), dir_.File("ppd.err"));
+        const CommandRun ppd =
+            testing::RunCommandLine(std::string(SONTRA52_COMMAND) + " ppd -o " + Quote(dir_.File("ppd")),
+                                    dir_.File("ppd.out"), dir_.File("ppd.err"));
         ASSERT_EQ(ppd.status, 0) << ppd.err;
     }
 
@@ -77,7 +78,7 @@ protected:
         const std::string line =
             cupsfilter_ + " -c " + Quote(dir_.File("cups-files.conf")) + " -e -p " + Quote(dir_.File("ppd/" + ppd)) +
             " -m " + (raster ? "application/vnd.cups-raster" : "printer/sontra52") + " " + options + " " + Quote(input);
-        return testing::Run(line, out, out + ".err");
+        return testing::RunCommandLine(line, out, out + ".err");
     }
 
     std::string cupsfilter_;
@@ -94,10 +95,9 @@ constexpr const char* kTwoPages =
 TEST_F(CupsFilter, PdfJpegAndPngPrintThroughCups) {
     // The PDF, made from PostScript by Ghostscript; the pictures by their libraries.
     testing::WriteText(dir_.File("two.ps"), kTwoPages);
-    const CommandRun gs =
-        testing::Run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" + Quote(dir_.File("two.pdf")) +
-                         " " + Quote(dir_.File("two.ps")),
-                     dir_.File("gs.out"), dir_.File("gs.err"));
+    const CommandRun gs = testing::RunCommandLine("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" +
+                                                      Quote(dir_.File("two.pdf")) + " " + Quote(dir_.File("two.ps")),
+                                                  dir_.File("gs.out"), dir_.File("gs.err"));
     ASSERT_EQ(gs.status, 0) << gs.err;
     std::vector<uint8_t> rgb;
     for (int y = 0; y < 80; ++y) {
@@ -162,7 +162,7 @@ TEST_F(CupsFilter, PdfJpegAndPngPrintThroughCups) {
             testing::ExpectPrintMakesTheSamePlanes(dir_, picture, pages[i]);
         }
         // And decode makes pictures of every page.
-        const CommandRun decode = testing::Run(
+        const CommandRun decode = testing::RunCommandLine(
             std::string(SONTRA52_COMMAND) + " decode " + Quote(stream) + " -o " + Quote(dir_.File("decoded")),
             dir_.File("decode.out"), dir_.File("decode.err"));
         ASSERT_EQ(decode.status, 0) << decode.err;

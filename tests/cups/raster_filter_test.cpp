@@ -18,8 +18,9 @@ using testing::StreamPage;
 class RasterFilter : public ::testing::Test {
 protected:
     void SetUp() override {
-        const CommandRun run = testing::Run(std::string(SONTRA52_COMMAND) + " ppd -o " + Quote(dir_.File("ppd")),
-                                            dir_.File("ppd.out"), dir_.File("ppd.err"));
+        const CommandRun run =
+            testing::RunCommandLine(std::string(SONTRA52_COMMAND) + " ppd -o " + Quote(dir_.File("ppd")),
+                                    dir_.File("ppd.out"), dir_.File("ppd.err"));
         ASSERT_EQ(run.status, 0) << run.err;
     }
     std::string Ppd(const char* name) const { return dir_.File("ppd/" + std::string(name)); }
@@ -29,7 +30,7 @@ protected:
         const std::string line = (ppd.empty() ? std::string("env -u PPD ") : "env PPD=" + Quote(ppd) + " ") +
                                  SONTRA52_FILTER + " 7 user title 1 " + Quote(options) + " " +
                                  Quote(dir_.File("raster.ras"));
-        return testing::Run(line, dir_.File("job.planes"), dir_.File("filter.err"));
+        return testing::RunCommandLine(line, dir_.File("job.planes"), dir_.File("filter.err"));
     }
 
     ScratchDir dir_;
@@ -150,13 +151,13 @@ TEST_F(RasterFilter, BadInputAndOptionsEndTheJobWithOneError) {
 
 TEST_F(RasterFilter, ArgumentsAreCupsFilterArguments) {
     const CommandRun run =
-        testing::Run(std::string(SONTRA52_FILTER) + " 1 user title", dir_.File("out"), dir_.File("err"));
+        testing::RunCommandLine(std::string(SONTRA52_FILTER) + " 1 user title", dir_.File("out"), dir_.File("err"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Usage: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("job-id user title copies options [file]"), std::string::npos) << run.err;
     const CommandRun noFile =
-        testing::Run(std::string(SONTRA52_FILTER) + " 1 user title 1 '' " + Quote(dir_.File("none.ras")),
-                     dir_.File("out"), dir_.File("err"));
+        testing::RunCommandLine(std::string(SONTRA52_FILTER) + " 1 user title 1 '' " + Quote(dir_.File("none.ras")),
+                                dir_.File("out"), dir_.File("err"));
     EXPECT_EQ(noFile.status, 1);
     EXPECT_NE(noFile.err.find("ERROR: cannot open "), std::string::npos) << noFile.err;
 }

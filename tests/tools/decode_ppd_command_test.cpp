@@ -2,12 +2,10 @@
 // every page into the planes as written and keeps the pages before a
 // damage; ppd names the pack it was given; both refuse bad command lines.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "command_fixtures.h"
 #include "cups/plane_stream.h"
 #include "image/image.h"
 #include "image_fixtures.h"
@@ -17,24 +15,14 @@ namespace {
 
 using testing::ScratchDir;
 
-struct CommandResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing::CommandRun;
+using testing::ReadText;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-CommandResult Command(const ScratchDir& dir, const std::string& args) {
-    const std::string line =
-        std::string(SONTRA52_COMMAND) + " " + args + " > " + dir.File("out.txt") + " 2> " + dir.File("err.txt");
-    const int raw = std::system(line.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(dir.File("out.txt")), ReadText(dir.File("err.txt"))};
+CommandRun Command(const ScratchDir& dir, const std::string& args) {
+    CommandRun run =
+        testing::RunCommandLine(std::string(SONTRA52_COMMAND) + " " + args, dir.File("out.txt"), dir.File("err.txt"));
+    run.out = ReadText(dir.File("out.txt"));
+    return run;
 }
 
 PlanePage Page(uint32_t width, uint32_t height, int32_t planes) {
@@ -82,7 +70,7 @@ std::vector<uint8_t> TwoPageStream(const ScratchDir& dir) {
 TEST(DecodeCommand, EveryPageBecomesItsPlanesAndAProof) {
     ScratchDir dir;
     TwoPageStream(dir);
-    const CommandResult run = Command(dir, "decode " + dir.File("job.planes") + " -o " + dir.File("out"));
+    const CommandRun run = Command(dir, "decode " + dir.File("job.planes") + " -o " + dir.File("out"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("page 1: test-mode, 21 x 5 dots at 360 dpi"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("page 2: test-mode, 16 x 3 dots"), std::string::npos) << run.out;
@@ -116,7 +104,7 @@ TEST(DecodeCommand, DamageEndsTheRunAndKeepsTheEarlierPages) {
     std::vector<uint8_t> bytes = TwoPageStream(dir);
     bytes.resize(bytes.size() - 16);  // 8 end, 4 checksum, then into the last row
     testing::WriteBytes(dir.File("cut.planes"), bytes);
-    const CommandResult run = Command(dir, "decode " + dir.File("cut.planes") + " -o " + dir.File("out"));
+    const CommandRun run = Command(dir, "decode " + dir.File("cut.planes") + " -o " + dir.File("out"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cut.planes: the stream ends inside page 2"), std::string::npos) << run.err;
     EXPECT_EQ(dir.Entries("out"), (std::vector<std::string>{"cut-1-black.png", "cut-1-cyan.png", "cut-1-light-cyan.png",
@@ -144,7 +132,7 @@ TEST(DecodeAndPpdCommands, BadCommandLinesGiveOneMessage) {
         {"ppd -o " + dir.File("ppd") + " extra", 2, "unexpected argument 'extra'"},
     };
     for (const Case& c : cases) {
-        const CommandResult run = Command(dir, c.args);
+        const CommandRun run = Command(dir, c.args);
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
     }
