@@ -62,7 +62,17 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(serverBin + "/filter")) {
             std::filesystem::create_symlink(entry.path(), dir_.File("serverbin/filter") / entry.path().filename());
         }
-        std::filesystem::create_symlink(SONTRA52_FILTER, dir_.File("serverbin/filter/rastertosontra52"));
+        // A copy, not a link: run as root, cupsfilter refuses a filter that
+        // anyone but its owner may write, and the build tree's umask is not ours.
+        std::filesystem::copy_file(SONTRA52_FILTER, dir_.File("serverbin/filter/rastertosontra52"));
+        using std::filesystem::perms;
+        std::filesystem::permissions(
+            dir_.File("serverbin/filter/rastertosontra52"),
+            perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec);
+        for (const char* folder : {"serverbin", "serverbin/filter"}) {
+            std::filesystem::permissions(dir_.File(folder), perms::owner_all | perms::group_read | perms::group_exec |
+                                                                perms::others_read | perms::others_exec);
+        }
         testing::WriteText(dir_.File("cups-files.conf"),
                            "ServerBin " + dir_.File("serverbin") + "\nDataDir " + dataDir + "\n");
         const CommandRun ppd =
@@ -123,10 +133,10 @@ TEST_F(CupsFilter, PdfJpegAndPngPrintThroughCups) {
         {"two.pdf", "sontra52-6ink.ppd", "-o PageSize=4x6 -o Resolution=360dpi", 2,
          "photo-6ink-diffusion-360-plain-standard", 360, 360},
         {"photo.jpg", "sontra52-6ink.ppd",
-         "-o media=na_index-4x6_4x6in -o Resolution=720x360dpi -o MediaType=Glossy -o Sontra52Halftone=Dither", 1,
-         "photo-6ink-dither-720x360-glossy-standard", 720, 360},
-        {"chart.png", "sontra52-4ink.ppd", "-o PageSize=4x6 -o Resolution=360dpi -o ColorModel=Gray", 1,
-         "text-black-two-level-360-plain", 360, 360},
+         "-o media=na_index-4x6_4x6in -o Resolution=360dpi -o MediaType=Glossy -o Sontra52Halftone=Dither", 1,
+         "photo-6ink-dither-360-glossy-standard", 360, 360},
+        {"chart.png", "sontra52-4ink.ppd", "-o PageSize=4x6 -o Resolution=720x360dpi -o ColorModel=Gray", 1,
+         "text-black-two-level-720x360-plain", 720, 360},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -149,6 +149,23 @@ TEST_F(RasterFilter, BadInputAndOptionsEndTheJobWithOneError) {
     }
 }
 
+TEST_F(RasterFilter, APpdMadeFromAPackReadsThatPack) {
+    std::filesystem::copy_file(SONTRA52_DEFAULT_PACK_PATH, dir_.File("studio.pack"));
+    const CommandRun ppd =
+        testing::RunCommandLine(std::string(SONTRA52_COMMAND) + " ppd --pack " + Quote(dir_.File("studio.pack")) +
+                                    " -o " + Quote(dir_.File("studio")),
+                                dir_.File("ppd.out"), dir_.File("ppd.err"));
+    ASSERT_EQ(ppd.status, 0) << ppd.err;
+    testing::WriteRaster(dir_.File("raster.ras"), {testing::PatternPage(16, 4, CUPS_CSPACE_RGB, 8)});
+    const CommandRun printed = Filter(dir_.File("studio/sontra52-4ink.ppd"), "");
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    // Without its pack the printer cannot print, and says which file is missing.
+    std::filesystem::remove(dir_.File("studio.pack"));
+    const CommandRun missing = Filter(dir_.File("studio/sontra52-4ink.ppd"), "");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("ERROR: " + dir_.File("studio.pack") + ": "), std::string::npos) << missing.err;
+}
+
 TEST_F(RasterFilter, ArgumentsAreCupsFilterArguments) {
     const CommandRun run =
         testing::RunCommandLine(std::string(SONTRA52_FILTER) + " 1 user title", dir_.File("out"), dir_.File("err"));
