@@ -29,9 +29,10 @@ bool MeasureMode(const Pack& pack, const PrintModeChoice& mode, int steps, ModeM
 std::string FormatTargetFile(const ModeMeasurement& measurement);
 std::string FormatMeasurementFile(const ModeMeasurement& measurement, const std::string& description);
 
-// An ICC v4 RGB output profile with Lab PCS: AToB0 is the measured grid
-// (the paper white as the PCS white: media-relative), BToA0 its inverse on
-// a 33-point Lab grid, clipped to the nearest printable colour. The header
+// An ICC v2.4 RGB output profile (the version most soft-proofing tools
+// read) with Lab PCS: AToB0 and AToB1 are the measured grid (the paper white
+// as the PCS white: media-relative), BToA0 and BToA1 its inverse on a
+// 33-point Lab grid, clipped to the nearest printable colour. The header
 // date is fixed, so the same measurement gives the same bytes.
 bool BuildModeProfile(const ModeMeasurement& measurement, const std::string& description, std::vector<uint8_t>* bytes,
                       std::string* error);

@@ -55,7 +55,7 @@ int RunProfile(int argc, char** argv) {
                 "                        [--steps N] [--ink-response] [--pack PACK]\n\n"
                 "Characterises a print mode through the library: an RGB grid of N x N x N\n"
                 "inputs (default 9) is printed and read off the proof in CIELAB (D65, relative\n"
-                "to the paper). -o writes an ICC v4 RGB output profile of the mode (AToB0 the\n"
+                "to the paper). -o writes an ICC v2.4 RGB output profile of the mode (AToB0 the\n"
                 "measurements, BToA0 their inverse), for soft-proofing elsewhere; --ti1 and\n"
                 "--ti3 write the target and the measurements as CGATS files. --ink-response\n"
                 "lists the area each ink covers per table byte, printed alone.\n",
@@ -137,10 +137,10 @@ int RunProfile(int argc, char** argv) {
         std::vector<uint8_t> bytes;
         if (!BuildModeProfile(measurement, mode->name, &bytes, &error) ||
             !WriteFileAtomically(profilePath, bytes, &error)) {
-            ReportError(profilePath + ": " + error);
+            ReportError(error);
             return kExitFailure;
         }
-        std::printf("wrote %s: ICC v4 RGB output profile of %s, %d-point grid, %zu bytes\n", profilePath.c_str(),
+        std::printf("wrote %s: ICC v2.4 RGB output profile of %s, %d-point grid, %zu bytes\n", profilePath.c_str(),
                     mode->name.c_str(), steps, bytes.size());
     }
     return kExitOk;
