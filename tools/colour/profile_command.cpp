@@ -2,11 +2,11 @@
 #include <cstdio>
 
 #include "colour/ink_response.h"
+#include "colour/mode_lookup.h"
 #include "colour/mode_profile.h"
 #include "commands.h"
 #include "common/args.h"
 #include "pack/file_io.h"
-#include "print/pack_option.h"
 
 namespace sontra52::tools {
 namespace {
@@ -94,17 +94,8 @@ int RunProfile(int argc, char** argv) {
         return kExitUsage;
     }
     PackModes packModes;
-    if (!LoadPackModes(packPath, &packModes, &error)) {
-        ReportError(error);
-        return kExitFailure;
-    }
-    ModeFilter filter;
-    filter.name = modeName;
-    const PrintModeChoice* mode = ChooseMode(packModes.modes, filter, &error);
-    if (mode == nullptr) {
-        ReportError(error);
-        return kExitUsage;
-    }
+    const PrintModeChoice* mode = nullptr;
+    if (const int status = LoadPackAndMode(packPath, modeName, &packModes, &mode); status != kExitOk) return status;
     if (inkResponse) {
         InkResponse response;
         if (!MeasureInkResponse(*packModes.pack, *mode, ProbeLevels(), &response, &error)) {
