@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -303,6 +304,9 @@ TEST_F(PrintedSet, AFullDiskLeavesThePreviousSetWhole) {
             std::printf("  skipped the full tmpfs: cannot mount one here (%s)\n", std::strerror(errno));
             continue;
         }
+        // Unmounted however the case ends, so the scratch folder can go.
+        const std::unique_ptr<const std::string, void (*)(const std::string*)> mounted(
+            c.mount ? &out : nullptr, [](const std::string* path) { umount2(path->c_str(), MNT_DETACH); });
         const CommandRun first = RunCommand(dir_, Print(flat_, out), "", c.fileSizeLimit);
         ASSERT_EQ(first.status, 0) << first.err;
         const std::map<std::string, std::string> before = Files(out);
@@ -312,7 +316,6 @@ TEST_F(PrintedSet, AFullDiskLeavesThePreviousSetWhole) {
         ExpectOneLineNaming(run, out + "/page-", c.cause);
         EXPECT_EQ(Files(out), before);
         EXPECT_TRUE(HiddenEntries(out).empty());
-        if (c.mount) umount(out.c_str());
     }
 }
 
