@@ -379,6 +379,8 @@ TEST(Messages, NameTheFileAndTheCauseOnOneLine) {
          "No such file or directory"},
         {"pack add " + dir.File("missing/x.pack") + " --id 1 --kind unknown " + dir.File("page.pgm"),
          dir.File("missing/x.pack"), "No such file or directory"},
+        {"make-table --icc " + dir.File("missing.icc") + " -o " + dir.File("table.bin"), dir.File("missing.icc"),
+         "No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
