@@ -235,20 +235,25 @@ TEST_F(PackFiles, WritersNeverFollowALinkPlantedAtATemporaryName) {
     }
 }
 
+// A 256 x 256 gray page of noise: its planes do not compress below 8 KiB.
+std::vector<uint8_t> NoisyPage() {
+    std::string noisy = "P5 256 256 255\n";
+    uint32_t seed = 12345;
+    for (int i = 0; i < 256 * 256; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noisy += static_cast<char>(seed >> 24);
+    }
+    return {noisy.begin(), noisy.end()};
+}
+
 // Pages printed into out/: the name stays, the picture changes.
 class PrintedSet : public ::testing::Test {
 protected:
     void SetUp() override {
         // A flat page compresses to a few bytes; a noisy one does not.
         std::string flat = "P5 64 64 255\n" + std::string(64 * 64, '\xC0');
-        std::string noisy = "P5 256 256 255\n";
-        uint32_t seed = 12345;
-        for (int i = 0; i < 256 * 256; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            noisy += static_cast<char>(seed >> 24);
-        }
         flat_ = std::vector<uint8_t>(flat.begin(), flat.end());
-        noisy_ = std::vector<uint8_t>(noisy.begin(), noisy.end());
+        noisy_ = NoisyPage();
     }
     std::string Print(const std::vector<uint8_t>& picture, const std::string& out) const {
         testing::WriteBytes(dir_.File("page.pgm"), picture);
@@ -401,6 +406,13 @@ TEST(Messages, DemoReportsOneCauseOnceAndLeavesNoEmptyFolder) {
     const CommandRun run = RunCommand(dir, "demo " + out + " --quiet", "", 8192);
     ExpectOneLineNaming(run, out + "/", "File too large");
     EXPECT_FALSE(std::filesystem::exists(out));
+
+    // print likewise removes the folders it made for outputs that failed.
+    testing::WriteBytes(dir.File("page.pgm"), NoisyPage());
+    const std::string printed = dir.File("new/out");
+    const CommandRun print = RunCommand(dir, "print " + dir.File("page.pgm") + " -o " + printed, "", 8192);
+    ExpectOneLineNaming(print, printed + "/page-", "File too large");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new")));
 }
 
 }  // namespace
