@@ -400,7 +400,7 @@ TEST(Messages, NameTheFileAndTheCauseOnOneLine) {
     }
 }
 
-TEST(Messages, DemoReportsOneCauseOnceAndLeavesNoEmptyFolder) {
+TEST(Messages, FailedRunsReportACauseOnceAndLeaveNoEmptyFolder) {
     ScratchDir dir;
     const std::string out = dir.File("charts");
     const CommandRun run = RunCommand(dir, "demo " + out + " --quiet", "", 8192);
