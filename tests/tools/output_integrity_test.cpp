@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/output_file.h"
 #include "image_fixtures.h"
 #include "pack/file_io.h"
 #include "pack/pack.h"
@@ -359,6 +360,38 @@ TEST_F(PrintedSet, ASignalLeavesNoTemporary) {
         EXPECT_TRUE(std::filesystem::is_empty(out));
         for (const std::string& name : HiddenEntries(out)) std::filesystem::remove(out + "/" + name);
     }
+}
+
+// A rename that fails part-way through a set (here a directory that appears
+// after the files were opened) undoes the renames before it: the previous
+// file is back, a file that did not exist before is gone.
+TEST(OutputSets, ARenameFailingPartWayPutsThePreviousFilesBack) {
+    ScratchDir dir;
+    testing::WriteBytes(dir.File("a.txt"), {'o', 'l', 'd'});
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+    std::vector<OutputFile> set(names.size());
+    std::string error;
+    for (size_t k = 0; k < names.size(); ++k) {
+        ASSERT_TRUE(OpenOutput(dir.File(names[k]), &set[k], &error)) << error;
+        std::fputs("new", set[k].file);
+    }
+    std::filesystem::create_directory(dir.File("c.txt"));
+    EXPECT_FALSE(CommitOutputs(&set, &error));
+    EXPECT_NE(error.find("cannot write " + dir.File("c.txt") + ": Is a directory"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(dir.File("a.txt")), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("b.txt")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("c.txt")));
+    EXPECT_TRUE(HiddenEntries(dir.Path()).empty());
+
+    // The same set commits once the way is clear, and keeps no backup.
+    std::filesystem::remove(dir.File("c.txt"));
+    for (size_t k = 0; k < names.size(); ++k) {
+        ASSERT_TRUE(OpenOutput(dir.File(names[k]), &set[k], &error)) << error;
+        std::fputs("new", set[k].file);
+    }
+    ASSERT_TRUE(CommitOutputs(&set, &error)) << error;
+    for (const std::string& name : names) EXPECT_EQ(ReadText(dir.File(name)), "new") << name;
+    EXPECT_TRUE(HiddenEntries(dir.Path()).empty());
 }
 
 // Every failure: one line naming the file the user named and the cause.
