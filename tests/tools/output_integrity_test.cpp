@@ -433,6 +433,19 @@ TEST(Messages, NameTheFileAndTheCauseOnOneLine) {
     }
 }
 
+// A listing that cannot be written is a failure, not an exit 0.
+TEST(Messages, AStandardOutputThatCannotBeWrittenFailsTheCommand) {
+    ScratchDir dir;
+    for (const char* args : {"pack list @default", "modes", "--version", "pack show @default 0"}) {
+        SCOPED_TRACE(args);
+        const std::string errPath = dir.File("stderr.txt");
+        const std::string command = std::string(SONTRA52_COMMAND) + " " + args + " > /dev/full 2> " + errPath;
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+        EXPECT_EQ(ReadText(errPath), "sontra52: cannot write the standard output: No space left on device\n");
+    }
+}
+
 TEST(Messages, FailedRunsReportACauseOnceAndLeaveNoEmptyFolder) {
     ScratchDir dir;
     const std::string out = dir.File("charts");
