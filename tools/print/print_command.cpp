@@ -208,6 +208,7 @@ struct PrintContext {
     const PrintOptions* options;
     Progress progress;
     std::mutex directoryLock;
+    std::vector<std::string> createdDirectories;  // removed again if they stay empty
 };
 
 // A fresh instance pair per page: an error-diffusion instance keeps the last
@@ -233,7 +234,7 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
     }
     {
         std::lock_guard<std::mutex> guard(context->directoryLock);
-        if (!EnsureDirectory(context->options->outDir, &result->error)) {
+        if (!EnsureDirectory(context->options->outDir, &result->error, &context->createdDirectories)) {
             CloseSession(&session);
             return false;
         }
@@ -303,7 +304,7 @@ int RunPrint(int argc, char** argv) {
     }
     CloseSession(&probe);
 
-    PrintContext context{pack, mode, &options, {}, {}};
+    PrintContext context{pack, mode, &options, {}, {}, {}};
     StartProgress(&context.progress, "printing", 0, options.quiet);
     std::vector<InputResult> results(options.inputs.size());
     RunParallel(options.jobs, options.inputs.size(), [&](size_t job, int) {
@@ -320,6 +321,7 @@ int RunPrint(int argc, char** argv) {
             status = kExitFailure;
         }
     }
+    RemoveEmptyDirectories(context.createdDirectories);
     return status;
 }
 
