@@ -97,6 +97,11 @@ TEST(DecodeCommand, EveryPageBecomesItsPlanesAndAProof) {
     for (const char* proof : {"job-1-proof.png", "job-2-proof.png"}) {
         EXPECT_TRUE(std::filesystem::exists(dir.File("out/") + proof)) << proof;
     }
+    // From standard input, as at the end of a pipe.
+    const CommandRun piped = Command(dir, "decode - -o " + dir.File("piped") + " < " + dir.File("job.planes"));
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("standard input page 2: test-mode"), std::string::npos) << piped.out;
+    EXPECT_EQ(ReadText(dir.File("piped/stream-2-black.png")), ReadText(dir.File("out/job-2-black.png")));
 }
 
 TEST(DecodeCommand, DamageEndsTheRunAndKeepsTheEarlierPages) {
