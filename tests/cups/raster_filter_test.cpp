@@ -163,7 +163,7 @@ TEST_F(RasterFilter, APpdMadeFromAPackReadsThatPack) {
     std::filesystem::remove(dir_.File("studio.pack"));
     const CommandRun missing = Filter(dir_.File("studio/sontra52-4ink.ppd"), "");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("ERROR: " + dir_.File("studio.pack") + ": "), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find(dir_.File("studio.pack") + ": No such file"), std::string::npos) << missing.err;
 }
 
 TEST_F(RasterFilter, ArgumentsAreCupsFilterArguments) {

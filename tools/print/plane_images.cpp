@@ -22,6 +22,17 @@ void AbandonPlaneImages(PlaneImages* images) {
     AbortOutputs(&images->files);
 }
 
+namespace {
+
+// A PNG writer's failure, with the file it was writing.
+bool AbandonFile(PlaneImages* images, size_t k, std::string* error) {
+    *error = "cannot write " + images->files[k].path + ": " + *error;
+    AbandonPlaneImages(images);
+    return false;
+}
+
+}  // namespace
+
 bool OpenPlaneImages(const PlaneImageFormat& format, const std::string& outputBase, PlaneImages* images,
                      std::string* error) {
     const int32_t planes = format.planes;
@@ -37,12 +48,14 @@ bool OpenPlaneImages(const PlaneImageFormat& format, const std::string& outputBa
     for (int32_t k = 0; k <= planes; ++k) {
         const bool isProof = k == planes;
         const std::string path = outputBase + "-" + (isProof ? std::string("proof") : inks[k]) + ".png";
-        if (!OpenOutput(path, &images->files[k], error) ||
-            !OpenPngRowWriter(images->files[k].file, isProof ? images->proof.proofWidth : format.width,
-                              isProof ? images->proof.proofHeight : format.height,
-                              isProof ? PngPixels::Rgb : PngPixels::Dots, &images->writers[k], error)) {
+        if (!OpenOutput(path, &images->files[k], error)) {
             AbandonPlaneImages(images);
             return false;
+        }
+        if (!OpenPngRowWriter(images->files[k].file, isProof ? images->proof.proofWidth : format.width,
+                              isProof ? images->proof.proofHeight : format.height,
+                              isProof ? PngPixels::Rgb : PngPixels::Dots, &images->writers[k], error)) {
+            return AbandonFile(images, static_cast<size_t>(k), error);
         }
         (isProof ? images->output.proofFile : images->output.planeFiles.emplace_back()) = path;
     }
@@ -54,15 +67,11 @@ bool WritePlaneImagesRow(PlaneImages* images, const uint8_t* planes, int32_t pla
     for (int32_t k = 0; k < count; ++k) {
         const uint8_t* plane = planes + static_cast<size_t>(k) * planeStride;
         images->dotCounts[k] += CountDots(plane, images->format.width);
-        if (!WritePngRow(&images->writers[k], plane, error)) {
-            AbandonPlaneImages(images);
-            return false;
-        }
+        if (!WritePngRow(&images->writers[k], plane, error)) return AbandonFile(images, static_cast<size_t>(k), error);
     }
     if (AddProofRow(&images->proof, planes, planeStride, images->proofRow.data()) &&
         !WritePngRow(&images->writers[count], images->proofRow.data(), error)) {
-        AbandonPlaneImages(images);
-        return false;
+        return AbandonFile(images, static_cast<size_t>(count), error);
     }
     return true;
 }
@@ -71,14 +80,10 @@ bool FinishPlaneImages(PlaneImages* images, PageOutput* output, std::string* err
     const int32_t count = images->format.planes;
     if (FlushProof(&images->proof, images->proofRow.data()) &&
         !WritePngRow(&images->writers[count], images->proofRow.data(), error)) {
-        AbandonPlaneImages(images);
-        return false;
+        return AbandonFile(images, static_cast<size_t>(count), error);
     }
-    for (PngRowWriter& writer : images->writers) {
-        if (!FinishPngRowWriter(&writer, error)) {
-            AbandonPlaneImages(images);
-            return false;
-        }
+    for (size_t k = 0; k < images->writers.size(); ++k) {
+        if (!FinishPngRowWriter(&images->writers[k], error)) return AbandonFile(images, k, error);
     }
     if (!CommitOutputs(&images->files, error)) return false;
     const double pageDots = static_cast<double>(images->format.width) * images->format.height;
