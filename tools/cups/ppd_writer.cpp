@@ -78,8 +78,12 @@ void WriteChoices(std::string* out, const std::string& keyword, const std::vecto
 
 void WritePageSizes(std::string* out) {
     const MediaSize& first = MediaSizes().front();
-    for (const char* keyword : {"PageSize", "PageRegion"}) {
-        OpenUi(out, keyword, keyword == std::string("PageSize") ? "Media Size" : "Page Region", first.ppdName, 10);
+    struct Ui {
+        const char* keyword;
+        const char* text;
+    };
+    for (const auto& [keyword, text] : {Ui{"PageSize", "Media Size"}, Ui{"PageRegion", "Page Region"}}) {
+        OpenUi(out, keyword, text, first.ppdName, 10);
         for (const MediaSize& size : MediaSizes()) {
             *out += std::string("*") + keyword + " " + size.ppdName + "/" + size.text + ": \"<</PageSize[" +
                     Points(size.widthPoints) + " " + Points(size.heightPoints) +
