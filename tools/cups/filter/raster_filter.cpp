@@ -198,8 +198,9 @@ bool PrintRasterPage(Job* job, const cups_page_header2_t& header, int page, std:
     const auto y = static_cast<int32_t>(header.HWResolution[1]);
     // The page decides colour or gray, unless the printer only has one.
     std::string colour = format.channels == 3 ? kColourChoice : kGrayChoice;
-    if (!PrinterOffers(*job->printer, ModeOption::ColorModel, colour))
+    if (!PrinterOffers(*job->printer, ModeOption::ColorModel, colour)) {
         colour = format.channels == 3 ? kGrayChoice : kColourChoice;
+    }
     std::vector<JobChoice> choices = job->settings.choices;
     choices.push_back({ModeOption::ColorModel, colour, true});
     choices.push_back({ModeOption::Resolution, ResolutionName(x, y) + "dpi", true});
@@ -239,8 +240,8 @@ bool PrintRasterPage(Job* job, const cups_page_header2_t& header, int page, std:
         StartPlanePage(&job->writer, planePage, error) &&
         HalftonePage(
             &session, height,
-            [&](int32_t row, uint8_t* out) {
-                (void)row;
+            [&](int32_t /*row*/, uint8_t* out) {
+                // Rows come in order, so the raster is read as they are asked for.
                 if (!shortRaster && cupsRasterReadPixels(job->raster, rasterRow.data(), header.cupsBytesPerLine) !=
                                         header.cupsBytesPerLine) {
                     shortRaster = true;
@@ -290,8 +291,9 @@ int RunRasterFilter(int argc, char** argv) {
         if (p.inks == job.settings.inks) job.printer = &p;
     }
     if (job.printer == nullptr) {
-        if (job.settings.inks != 0)
+        if (job.settings.inks != 0) {
             return Fail("the pack has no printer with " + std::to_string(job.settings.inks) + " inks");
+        }
         job.printer = &printers.front();
     }
 
