@@ -133,6 +133,30 @@ void WriteConstraints(std::string* out, const PackPrinter& printer) {
     if (!constraints.empty()) *out += "\n" + constraints;
 }
 
+// One preset per colour mode and quality, naming every mode option, so
+// CUPS can turn an IPP client's print-quality and print-color-mode into the
+// choices of one mode.
+void WritePresets(std::string* out, const PackPrinter& printer) {
+    const char* kQualityNames[] = {"Draft", "Normal", "High"};
+    const char* kQualityValues[] = {"low", "normal", "high"};
+    std::string presets;
+    for (bool colour : {true, false}) {
+        for (PrintQuality quality : kPrintQualities) {
+            const PrintModeChoice* mode = QualityMode(printer, colour, quality);
+            if (mode == nullptr) continue;
+            const auto q = static_cast<size_t>(quality);
+            presets += std::string("*APPrinterPreset ") + (colour ? "Color_" : "Gray_") + kQualityNames[q] + "/" +
+                       (colour ? "Color, " : "Grayscale, ") + kQualityNames[q] + ": \"";
+            for (ModeOption option : kModeOptions) {
+                presets += std::string("*") + OptionKeyword(option) + " " + ChoiceKeyword(*mode, option) + " ";
+            }
+            presets += std::string("com.apple.print.preset.quality ") + kQualityValues[q] +
+                       " com.apple.print.preset.output-mode " + (colour ? "color" : "monochrome") + "\"\n";
+        }
+    }
+    *out += "\n" + presets;
+}
+
 void WriteSetting(std::string* out, const SettingOption& setting, int order) {
     OpenUi(out, setting.keyword, setting.text, "0", order);
     std::vector<Choice> choices;
@@ -192,6 +216,7 @@ std::string WritePpd(const PackPrinter& printer, const PpdSettings& settings) {
     }
     for (const SettingOption& setting : kSettingOptions) WriteSetting(&out, setting, order++);
     WriteConstraints(&out, printer);
+    WritePresets(&out, printer);
 
     out += "\n*DefaultFont: Courier\n";
     out += "*Font Courier: Standard \"(002.004S)\" Standard ROM\n";

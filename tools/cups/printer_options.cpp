@@ -112,6 +112,42 @@ std::vector<PackPrinter> PackPrinters(const std::vector<PrintModeChoice>& modes)
     return out;
 }
 
+const PrintModeChoice* QualityMode(const PackPrinter& printer, bool colour, PrintQuality quality) {
+    const std::string colourChoice = colour ? kColourChoice : kGrayChoice;
+    std::vector<const PrintModeChoice*> candidates;
+    for (const PrintModeChoice* m : printer.modes) {
+        if (ChoiceKeyword(*m, ModeOption::ColorModel) == colourChoice) candidates.push_back(m);
+    }
+    if (candidates.empty()) return nullptr;
+    const PrintModeChoice* usual = candidates.front();
+    if (quality == PrintQuality::Normal) return usual;
+    // Stay on the usual medium and rendering when some mode of the quality has them.
+    for (ModeOption kept : {ModeOption::MediaType, ModeOption::Rendering}) {
+        std::vector<const PrintModeChoice*> same;
+        for (const PrintModeChoice* m : candidates) {
+            if (ChoiceKeyword(*m, kept) == ChoiceKeyword(*usual, kept)) same.push_back(m);
+        }
+        if (!same.empty()) candidates = same;
+    }
+    const bool draft = quality == PrintQuality::Draft;
+    const HalftoneKind preferred = draft ? HalftoneKind::Dither : HalftoneKind::Diffusion;
+    auto dots = [](const PrintModeChoice* m) { return int64_t{m->mode.xResolution} * m->mode.yResolution; };
+    const PrintModeChoice* best = nullptr;
+    for (const PrintModeChoice* m : candidates) {
+        if (best == nullptr) {
+            best = m;
+            continue;
+        }
+        const bool finer = dots(m) > dots(best);
+        const bool coarser = dots(m) < dots(best);
+        if ((draft ? coarser : finer) ||
+            (dots(m) == dots(best) && m->method == preferred && best->method != preferred)) {
+            best = m;
+        }
+    }
+    return best;
+}
+
 const PrintModeChoice* ChooseJobMode(const PackPrinter& printer, const std::vector<JobChoice>& choices,
                                      std::string* error) {
     std::vector<const JobChoice*> wanted;
