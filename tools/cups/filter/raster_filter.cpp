@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,12 @@
 
 namespace sontra52::tools {
 namespace {
+
+// CUPS stops a cancelled job with SIGTERM; the filter then ends at the next
+// row rather than mid-write, and says so.
+volatile std::sig_atomic_t cancelled = 0;
+extern "C" void OnTerminate(int) { cancelled = 1; }
+constexpr const char* kCancelled = "the job was cancelled";
 
 void Message(const char* level, const std::string& text) { std::fprintf(stderr, "%s: %s\n", level, text.c_str()); }
 
@@ -250,6 +257,10 @@ bool PrintRasterPage(Job* job, const cups_page_header2_t& header, int page, std:
                 ConvertRow(format, rasterRow.data(), static_cast<int32_t>(header.cupsWidth), gray, out);
             },
             [&](const uint8_t* planes, int32_t stride, std::string* why) {
+                if (cancelled != 0) {
+                    *why = kCancelled;
+                    return false;
+                }
                 if (shortRaster) {
                     *why = "the raster ends inside page " + std::to_string(page);
                     return false;
@@ -280,6 +291,11 @@ int RunRasterFilter(int argc, char** argv) {
         fd = open(argv[6], O_RDONLY);
         if (fd < 0) return Fail(std::string("cannot open ") + argv[6] + ": " + std::strerror(errno));
     }
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+
     Job job;
     std::string error;
     if (!ReadJobSettings(argv[5], &job.settings, &error)) return Fail(error);
@@ -303,10 +319,10 @@ int RunRasterFilter(int argc, char** argv) {
     cups_page_header2_t header;
     int page = 0;
     int status = 0;
-    while (cupsRasterReadHeader2(job.raster, &header) != 0) {
+    while (cancelled == 0 && cupsRasterReadHeader2(job.raster, &header) != 0) {
         ++page;
         if (!PrintRasterPage(&job, header, page, &error)) {
-            status = Fail("page " + std::to_string(page) + ": " + error);
+            if (cancelled == 0) status = Fail("page " + std::to_string(page) + ": " + error);
             break;
         }
         std::fprintf(stderr, "PAGE: %d 1\n", page);
@@ -314,6 +330,11 @@ int RunRasterFilter(int argc, char** argv) {
     cupsRasterClose(job.raster);
     if (fd != 0) close(fd);
     if (status != 0) return status;
+    if (cancelled != 0) {
+        // Not a failure of the job; its stream stays without an end record.
+        Message("INFO", std::string(kCancelled) + " on page " + std::to_string(page));
+        return 0;
+    }
     if (!FinishPlaneStream(&job.writer, &error)) return Fail(error);
     Message("INFO", "printed " + std::to_string(page) + (page == 1 ? " page" : " pages"));
     return 0;
