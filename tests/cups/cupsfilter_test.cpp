@@ -214,5 +214,19 @@ TEST_F(CupsFilter, TheFiltersBeforeOursMakeTheCopies) {
     EXPECT_EQ(pages.size(), 4u);  // two copies of two pages
 }
 
+TEST_F(CupsFilter, ACustomPaperSizeComesOutAtItsSize) {
+    ASSERT_NO_FATAL_FAILURE(MakeInputs());
+    const std::string stream = dir_.File("custom.planes");
+    const CommandRun run = CupsFilterRun(dir_.File("two.pdf"), "sontra52-6ink.ppd",
+                                         "-o PageSize=Custom.100x120mm -o Resolution=360dpi", false, stream);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<StreamPage> pages;
+    std::string error;
+    ASSERT_TRUE(testing::ReadStreamFile(stream, &pages, &error)) << error;
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].page.paperWidth, 1417u);   // 100 mm at 360 dpi
+    EXPECT_EQ(pages[0].page.paperHeight, 1701u);  // 120 mm
+}
+
 }  // namespace
 }  // namespace sontra52::tools

@@ -240,6 +240,10 @@ TEST_F(PrinterOptions, ThePpdNamesTheFilterInksPackAndPaperSizes) {
              "*Resolution 1440x720dpi/1440x720 dpi: \"<</HWResolution[1440 720]>>setpagedevice\"\n",
              "*ColorModel Gray/Grayscale: \"<</cupsColorSpace 0/cupsColorOrder 0/cupsBitsPerColor 8>>setpagedevice\"\n",
              "*ParamCustomSontra52Saturation Value/Value: 1 int -50 50\n",
+             "*VariablePaperSize: True\n",
+             "*MaxMediaWidth: \"842\"\n",  // A3, the largest listed
+             "*MaxMediaHeight: \"1191\"\n",
+             "*ParamCustomPageSize Width: 1 points 72 842\n",
          }) {
         EXPECT_NE(ppd.find(line), std::string::npos) << line;
     }

@@ -1,5 +1,6 @@
 #include "cups/ppd_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -102,6 +103,24 @@ void WritePageSizes(std::string* out) {
         *out += std::string("*PaperDimension ") + size.ppdName + "/" + size.text + ": \"" + Points(size.widthPoints) +
                 " " + Points(size.heightPoints) + "\"\n";
     }
+    // Any paper from one inch up to the largest listed, as PageSize=Custom.WxH.
+    double maxWidth = 0;
+    double maxHeight = 0;
+    for (const MediaSize& size : MediaSizes()) {
+        maxWidth = std::max(maxWidth, size.widthPoints);
+        maxHeight = std::max(maxHeight, size.heightPoints);
+    }
+    const std::string margin = Points(kHardwareMarginPoints);
+    *out += "\n*VariablePaperSize: True\n";
+    *out += "*MaxMediaWidth: \"" + Points(maxWidth) + "\"\n";
+    *out += "*MaxMediaHeight: \"" + Points(maxHeight) + "\"\n";
+    *out += "*HWMargins: " + margin + " " + margin + " " + margin + " " + margin + "\n";
+    *out += "*CustomPageSize True: \"pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>setpagedevice\"\n";
+    *out += "*ParamCustomPageSize Width: 1 points 72 " + Points(maxWidth) + "\n";
+    *out += "*ParamCustomPageSize Height: 2 points 72 " + Points(maxHeight) + "\n";
+    *out += "*ParamCustomPageSize WidthOffset: 3 points 0 0\n";
+    *out += "*ParamCustomPageSize HeightOffset: 4 points 0 0\n";
+    *out += "*ParamCustomPageSize Orientation: 5 int 0 0\n";
 }
 
 // Pairs of choices of two mode options that no mode of the printer makes
