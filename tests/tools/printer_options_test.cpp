@@ -95,7 +95,12 @@ TEST_F(PrinterOptions, DefaultsGiveWayToWhatTheJobAsks) {
          "the Sontra52 Four-Ink has no print mode for ColorModel=RGB, Sontra52Halftone=Diffusion"},
         {6, {{O::Resolution, "600dpi"}}, nullptr, "no print mode for Resolution=600dpi"},
         {1, {{O::ColorModel, "RGB"}}, nullptr, "no print mode for ColorModel=RGB"},
-        {6, {{O::MediaType, "glossy"}}, nullptr, "MediaType=glossy"},  // keywords are exact, as in PPDs
+        // Choices in any case, as CUPS marks them.
+        {6,
+         {{O::MediaType, "glossy"}, {O::Halftone, "DITHER"}, {O::Resolution, "360DPI"}},
+         "photo-6ink-dither-360-glossy-standard",
+         ""},
+        {6, {{O::MediaType, "Matte"}}, nullptr, "no print mode for MediaType=Matte"},
     };
     for (const Case& c : cases) {
         const PackPrinter& printer = Printer(c.inks);

@@ -24,9 +24,17 @@ std::string Keyword(const std::string& text) {
     return out;
 }
 
+// CUPS marks PPD choices without regard to case (lp -o MediaType=glossy
+// selects Glossy), so the filter matches them the same way.
+bool SameKeyword(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 bool Fits(const PrintModeChoice& mode, const std::vector<const JobChoice*>& choices) {
     return std::all_of(choices.begin(), choices.end(),
-                       [&](const JobChoice* c) { return ChoiceKeyword(mode, c->option) == c->keyword; });
+                       [&](const JobChoice* c) { return SameKeyword(ChoiceKeyword(mode, c->option), c->keyword); });
 }
 
 const PrintModeChoice* FirstFit(const PackPrinter& printer, const std::vector<const JobChoice*>& choices) {
