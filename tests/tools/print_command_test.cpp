@@ -89,10 +89,21 @@ TEST(PrintCommand, ErrorsGiveOneMessageAStatusAndNoFiles) {
         {"print " + flat + out + " --mode", "option --mode needs a value"},
         {"print " + flat + " " + flat + out, "two inputs are named 'flat'"},
         {"print " + flat + out + " --pack " + dir.File("missing.pack"), "missing.pack"},
+        {"print " + flat + out + " --page a9", "bad value 'a9' for --page"},
+        {"print " + flat + out + " --page 10x15ft", "bad value '10x15ft' for --page"},
+        {"print " + flat + out + " --fill", "--fill needs a paper size (--page PAPER)"},
+        {"print " + flat + out + " --margins 5mm", "--margins needs a paper size"},
+        {"print " + flat + out + " --page a4 --fit --fill", "--fit and --fill exclude each other"},
+        {"print " + flat + out + " --page a4 --ppi 300 --scale 50", "--ppi and --scale exclude each other"},
+        {"print " + flat + out + " --page a4 --scale 0", "bad value '0' for --scale"},
+        {"print " + flat + out + " --page a4 --ppi abc", "bad value 'abc' for --ppi"},
+        {"print " + flat + out + " --page a4 --margins 1,2", "bad value '1,2' for --margins"},
+        {"print " + flat + out + " --page 4x6 --margins 3in", "the margins leave nothing of the paper"},
+        {"print - -" + out, "standard input (-) can be read only once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const CommandRun run = RunCommand(dir, c.args);
+        const CommandRun run = RunCommand(dir, c.args + " < " + flat);
         EXPECT_NE(run.status, 0);
         EXPECT_EQ(run.err.rfind("sontra52: ", 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -180,6 +191,65 @@ TEST_F(PrintedPatch, GrayPatchesHaveTheDotDensityTheirTablesImply) {
                         c.tolerance);
         }
     }
+}
+
+// Dots of a 1-bit plane PNG in each half of the page.
+struct Halves {
+    double top = 0, bottom = 0, left = 0, right = 0;
+};
+
+Halves DotHalves(const std::string& path) {
+    Image image;
+    std::string error;
+    EXPECT_TRUE(ReadImageFile(path, &image, &error)) << error;
+    Halves h;
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            if (image.pixels[static_cast<size_t>(y) * image.width + x] != 0) continue;
+            (y < image.height / 2 ? h.top : h.bottom) += 1;
+            (x < image.width / 2 ? h.left : h.right) += 1;
+        }
+    }
+    return h;
+}
+
+// A landscape picture, dark on its left half, on portrait A6 at 360 dpi:
+// turned a quarter counter-clockwise its left edge lies at the bottom of the
+// sheet; kept upright it stays on the left. Paper names ignore case, and
+// standard input prints the same as the file.
+TEST_F(PrintedPatch, PaperIsNamedInAnyCaseAndTheImageTurnsToIt) {
+    std::string bytes = "P5 60 30 255\n";
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 60; ++x) bytes += static_cast<char>(x < 30 ? 0 : 255);
+    }
+    testing::WriteBytes(dir_.File("half.pgm"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const std::string mode = " --quiet --mode " + Mode("gray-black-dither-360").name;
+    struct Case {
+        const char* out;
+        const char* options;
+    };
+    for (const Case& c : {Case{"lower", "--page a6"}, Case{"upper", "--page A6"},
+                          Case{"pwg", "--page ISO_A6_105x148mm"}, Case{"upright", "--page a6 --no-rotate"}}) {
+        const CommandRun run =
+            RunCommand(dir_, "print " + dir_.File("half.pgm") + " -o " + dir_.File(c.out) + " " + c.options + mode);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("1488 x 2098 dots"), std::string::npos) << run.out;
+    }
+    const Halves turned = DotHalves(dir_.File("lower/half-black.png"));
+    EXPECT_GT(turned.bottom, 100 * (turned.top + 1));
+    EXPECT_NEAR(turned.left, turned.right, 0.02 * turned.left);
+    const Halves upright = DotHalves(dir_.File("upright/half-black.png"));
+    EXPECT_GT(upright.left, 100 * (upright.right + 1));
+    EXPECT_NEAR(upright.top, upright.bottom, 0.02 * upright.top);
+    for (const char* same : {"upper", "pwg"}) {
+        EXPECT_EQ(ReadText(dir_.File(std::string(same) + "/half-black.png")),
+                  ReadText(dir_.File("lower/half-black.png")))
+            << same;
+    }
+    const CommandRun piped =
+        RunCommand(dir_, "print - -o " + dir_.File("piped") + " --page a6" + mode + " < " + dir_.File("half.pgm"));
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(ReadText(dir_.File("piped/stdin-black.png")), ReadText(dir_.File("lower/half-black.png")));
 }
 
 TEST_F(PrintedPatch, ParallelPagesMatchOneAtATime) {

@@ -38,19 +38,23 @@ bool ReadImageFile(const std::string& path, Image* image, std::string* error) {
         *error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
+    const bool read = ReadImageStream(file, path, image, error);
+    std::fclose(file);
+    return read;
+}
+
+bool ReadImageStream(std::FILE* stream, const std::string& label, Image* image, std::string* error) {
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) > 0;)
         bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        *error = path + ": cannot read";
+    if (std::ferror(stream) != 0) {
+        *error = label + ": cannot read";
         return false;
     }
     std::string why;
     if (!ReadImageMemory(bytes.data(), bytes.size(), image, &why)) {
-        *error = path + ": " + why;
+        *error = label + ": " + why;
         return false;
     }
     return true;

@@ -4,8 +4,10 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstring>
 
 #include "image/image.h"
+#include "image/orientation.h"
 
 namespace sontra52::tools {
 namespace {
@@ -28,14 +30,28 @@ void OnMessage(j_common_ptr info, int level) {
     if (level < 0) OnError(info);
 }
 
+// The first EXIF segment decides, as cameras write only one.
+int32_t OrientationOf(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+            return ExifOrientation(m->data, m->data_length);
+        }
+    }
+    return 1;
+}
+
 // C-style, so that the longjmp of an error passes no destructors.
+// The saved markers live until jpeg_finish_decompress, so *orientation is
+// read right after the header.
 bool Decode(jpeg_decompress_struct* info, ErrorManager* errors, const uint8_t* data, size_t size, Image* image,
-            std::string* error, bool* created) {
+            std::string* error, bool* created, int32_t* orientation) {
     if (setjmp(errors->jump)) return false;
     jpeg_create_decompress(info);
     *created = true;
     jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);  // EXIF, for the orientation
     jpeg_read_header(info, TRUE);
+    *orientation = OrientationOf(*info);
     const bool gray = info->jpeg_color_space == JCS_GRAYSCALE;
     if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
         *error = "CMYK JPEG images are not supported";
@@ -63,13 +79,15 @@ bool ReadJpeg(const uint8_t* data, size_t size, Image* image, std::string* error
     errors.base.emit_message = OnMessage;
     bool created = false;
     std::string why;
-    const bool decoded = Decode(&info, &errors, data, size, image, &why, &created);
+    int32_t orientation = 1;
+    const bool decoded = Decode(&info, &errors, data, size, image, &why, &created, &orientation);
     if (created) jpeg_destroy_decompress(&info);
     if (!decoded) {
         *error = why.empty() ? std::string("damaged JPEG: ") + errors.message : why;
         *image = Image{};
         return false;
     }
+    if (orientation != 1) *image = Oriented(*image, orientation);
     return true;
 }
 

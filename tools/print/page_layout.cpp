@@ -2,39 +2,107 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "image/orientation.h"
+#include "print/media_sizes.h"
 
 namespace sontra52::tools {
 namespace {
 
-struct Paper {
-    double widthInches;
-    double heightInches;
-};
-
-Paper PaperOf(PageSize size) { return size == PageSize::A4 ? Paper{210 / 25.4, 297 / 25.4} : Paper{8.5, 11.0}; }
+// Turning a quarter counter-clockwise is how stored orientation 8 is shown.
+constexpr int32_t kQuarterCounterClockwise = 8;
+constexpr double kMaxMarginMm = 1000;
 
 int32_t Dots(double inches, int32_t dpi) { return static_cast<int32_t>(std::lround(inches * dpi)); }
 
-}  // namespace
-
-bool ParsePaperName(const std::string& name, PageSize* size) {
-    if (name == "a4") {
-        *size = PageSize::A4;
-    } else if (name == "letter") {
-        *size = PageSize::Letter;
-    } else {
+bool LayoutOnPaper(const PageRequest& request, int32_t imageWidth, int32_t imageHeight, int32_t xDpi, int32_t yDpi,
+                   PageLayout* layout, std::string* error) {
+    const PageMargins& m = request.margins;
+    const double paperWidth = request.paperWidthMm / kMmPerInch;
+    const double paperHeight = request.paperHeightMm / kMmPerInch;
+    const double areaWidth = (request.paperWidthMm - m.left - m.right) / kMmPerInch;
+    const double areaHeight = (request.paperHeightMm - m.top - m.bottom) / kMmPerInch;
+    if (!(areaWidth > 0 && areaHeight > 0)) {
+        *error = "the margins leave nothing of the paper to print on";
         return false;
     }
+    layout->rotate = request.autoRotate && imageWidth != imageHeight && areaWidth != areaHeight &&
+                     (imageWidth > imageHeight) != (areaWidth > areaHeight);
+    const int32_t width = layout->rotate ? imageHeight : imageWidth;
+    const int32_t height = layout->rotate ? imageWidth : imageHeight;
+    // Inches per image pixel; image pixels are square.
+    const double fit = std::min(areaWidth / width, areaHeight / height);
+    double scale = fit;
+    switch (request.fit) {
+        case PageFit::Fit:
+            break;
+        case PageFit::Fill:
+            scale = std::max(areaWidth / width, areaHeight / height);
+            break;
+        case PageFit::Scale:
+            scale = fit * request.scalePercent / 100;
+            break;
+        case PageFit::Ppi:
+            scale = 1 / request.ppi;
+            break;
+    }
+    // What lies outside the printable area is cropped away, evenly on both sides.
+    const double shownWidth = std::min(width * scale, areaWidth);
+    const double shownHeight = std::min(height * scale, areaHeight);
+    ImageArea& crop = layout->crop;
+    crop.width = std::clamp(static_cast<int32_t>(std::lround(shownWidth / scale)), 1, width);
+    crop.height = std::clamp(static_cast<int32_t>(std::lround(shownHeight / scale)), 1, height);
+    crop.x = (width - crop.width) / 2;
+    crop.y = (height - crop.height) / 2;
+
+    PagePlacement& page = layout->placement;
+    page.pageWidth = Dots(paperWidth, xDpi);
+    page.pageHeight = Dots(paperHeight, yDpi);
+    page.width = std::max(1, Dots(shownWidth, xDpi));
+    page.height = std::max(1, Dots(shownHeight, yDpi));
+    const int32_t areaLeft = Dots(m.left / kMmPerInch, xDpi);
+    const int32_t areaTop = Dots(m.top / kMmPerInch, yDpi);
+    page.left =
+        std::clamp(areaLeft + (Dots(areaWidth, xDpi) - page.width) / 2, 0, std::max(0, page.pageWidth - page.width));
+    page.top =
+        std::clamp(areaTop + (Dots(areaHeight, yDpi) - page.height) / 2, 0, std::max(0, page.pageHeight - page.height));
     return true;
 }
 
+// A length in millimetres: mm (the default), cm, in or pt.
+bool ParseLengthMm(std::string text, double* mm) {
+    double unit = 1;
+    for (const auto& [suffix, factor] : {std::pair<const char*, double>{"mm", 1.0},
+                                         {"cm", 10.0},
+                                         {"in", kMmPerInch},
+                                         {"pt", kMmPerInch / kPointsPerInch}}) {
+        const size_t n = std::strlen(suffix);
+        if (text.size() > n && text.compare(text.size() - n, n, suffix) == 0) {
+            unit = factor;
+            text.resize(text.size() - n);
+            break;
+        }
+    }
+    double value = 0;
+    if (!ParseDecimal(text, &value) || value * unit > kMaxMarginMm) return false;
+    *mm = value * unit;
+    return true;
+}
+
+}  // namespace
+
 bool LayoutPage(const PageRequest& request, int32_t imageWidth, int32_t imageHeight, int32_t xDpi, int32_t yDpi,
-                PagePlacement* placement, std::string* error) {
-    PagePlacement page;
+                PageLayout* layout, std::string* error) {
+    PageLayout result;
     if (xDpi <= 0 || yDpi <= 0) {
         *error = "the print mode has no resolution";
         return false;
     }
+    result.crop = {0, 0, imageWidth, imageHeight};
+    PagePlacement& page = result.placement;
     switch (request.size) {
         case PageSize::Image:
             page.pageWidth =
@@ -47,28 +115,63 @@ bool LayoutPage(const PageRequest& request, int32_t imageWidth, int32_t imageHei
             page.pageWidth = page.width = request.width;
             page.pageHeight = page.height = request.height;
             break;
-        case PageSize::A4:
-        case PageSize::Letter: {
-            const Paper paper = PaperOf(request.size);
-            page.pageWidth = Dots(paper.widthInches, xDpi);
-            page.pageHeight = Dots(paper.heightInches, yDpi);
-            const double areaWidth = paper.widthInches - 2 * kPageMarginInches;
-            const double areaHeight = paper.heightInches - 2 * kPageMarginInches;
-            // Image pixels are square: inches per pixel is the same either way.
-            const double inchesPerPixel = std::min(areaWidth / imageWidth, areaHeight / imageHeight);
-            page.width = std::max(1, Dots(imageWidth * inchesPerPixel, xDpi));
-            page.height = std::max(1, Dots(imageHeight * inchesPerPixel, yDpi));
-            page.left = (page.pageWidth - page.width) / 2;
-            page.top = (page.pageHeight - page.height) / 2;
+        case PageSize::Paper:
+            if (!LayoutOnPaper(request, imageWidth, imageHeight, xDpi, yDpi, &result, error)) return false;
             break;
-        }
     }
     if (page.pageWidth > kMaxPageDots || page.pageHeight > kMaxPageDots) {
         *error = "the page would be " + std::to_string(page.pageWidth) + " x " + std::to_string(page.pageHeight) +
                  " dots, more than " + std::to_string(kMaxPageDots) + " either way";
         return false;
     }
-    *placement = page;
+    *layout = result;
+    return true;
+}
+
+Image ArrangeImage(const Image& image, const PageLayout& layout) {
+    const Image turned = layout.rotate ? Oriented(image, kQuarterCounterClockwise) : image;
+    const ImageArea& crop = layout.crop;
+    if (crop.x == 0 && crop.y == 0 && crop.width == turned.width && crop.height == turned.height) return turned;
+    Image out;
+    out.width = crop.width;
+    out.height = crop.height;
+    out.channels = turned.channels;
+    const size_t rowBytes = static_cast<size_t>(crop.width) * turned.channels;
+    out.pixels.resize(rowBytes * crop.height);
+    for (int32_t y = 0; y < crop.height; ++y) {
+        const size_t from = (static_cast<size_t>(crop.y + y) * turned.width + crop.x) * turned.channels;
+        std::copy_n(turned.pixels.begin() + static_cast<std::ptrdiff_t>(from), rowBytes,
+                    out.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
+    }
+    return out;
+}
+
+bool ParsePaper(const std::string& text, PageRequest* request) {
+    double width = 0;
+    double height = 0;
+    if (!LookUpMedia(text, &width, &height)) return false;
+    request->size = PageSize::Paper;
+    request->paperWidthMm = width;
+    request->paperHeightMm = height;
+    return true;
+}
+
+bool ParseMargins(const std::string& text, PageMargins* margins) {
+    std::vector<double> sides;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        double mm = 0;
+        if (!ParseLengthMm(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from), &mm)) {
+            return false;
+        }
+        sides.push_back(mm);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    if (sides.size() == 1) sides.assign(4, sides[0]);
+    if (sides.size() != 4) return false;
+    *margins = {sides[0], sides[1], sides[2], sides[3]};
     return true;
 }
 

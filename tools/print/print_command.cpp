@@ -1,4 +1,5 @@
 // sontra52 print: images through the library into ink planes and a proof.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "common/session.h"
 #include "image/image.h"
 #include "image/scale.h"
+#include "print/media_sizes.h"
 #include "print/pack_option.h"
 #include "print/page_layout.h"
 #include "print/print_modes.h"
@@ -24,7 +26,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: sontra52 print INPUT... -o OUTDIR [options]\n"
     "\n"
-    "Halftones each image (PNG, JPEG, TIFF, PNM) the way a printer driver does and\n"
+    "Halftones each image (PNG, JPEG, TIFF, PNM; - reads standard input and\n"
+    "writes OUTDIR/stdin-*) the way a printer driver does, upright as its EXIF or\n"
+    "TIFF orientation says, and\n"
     "writes OUTDIR/NAME-<ink>.png (1 bit, black = dot) per ink plane and\n"
     "OUTDIR/NAME-proof.png, the print as seen at about 150 dpi. Prints the ink\n"
     "coverage of every plane.\n"
@@ -42,9 +46,19 @@ constexpr const char* kUsage =
     "  --gamma G                1.0..3.0 (or 100..300 in hundredths)\n"
     "  --calibrate              apply the pack's calibration\n"
     "  --size WxH               page of W x H dots, the image stretched onto it\n"
-    "  --page a4|letter         the paper size, the image fitted inside margins\n"
+    "  --page PAPER             the paper: a4, a3, a5, letter, legal, 4x6, 5x7,\n"
+    "                           10x15cm, a PWG name (iso_a4_210x297mm) or WxH\n"
+    "                           in mm, cm or in (100x150mm); any case\n"
     "                           (default: the image's own size, one pixel per\n"
     "                           row, widened for unequal resolutions)\n"
+    "  --margins M[,R,B,L]      unprintable border in mm, or with cm, in, pt\n"
+    "                           (default 0.25in on every side)\n"
+    "  --fit                    the whole image, as large as fits (default)\n"
+    "  --fill                   the whole printable area, the overflow cropped\n"
+    "  --scale PCT              PCT percent of the fitted size\n"
+    "  --ppi N                  N image pixels per inch\n"
+    "  --no-rotate              keep the image upright; by default it is turned\n"
+    "                           a quarter when its shape and the paper's differ\n"
     "  -j N                     print N inputs at a time\n"
     "  --quiet                  no progress bar\n";
 
@@ -60,6 +74,12 @@ struct PrintOptions {
     int32_t jobs = 1;
     bool quiet = false;
 };
+
+constexpr const char* kStandardInput = "-";
+// Output files of the image read from standard input are named after this.
+constexpr const char* kStandardInputName = "stdin";
+constexpr double kMaxScalePercent = 1000;
+constexpr double kMaxPpi = 100000;
 
 // 1.0..3.0, or the library's own hundredths 100..300.
 bool ParseGamma(const std::string& text, int32_t* gamma) {
@@ -82,11 +102,17 @@ bool ParseResolution(const std::string& text, int32_t* x, int32_t* y) {
 int ParseOptions(int argc, char** argv, PrintOptions* options) {
     std::string error;
     bool pageSet = false;
+    std::string fitOption;    // the one of --fit, --fill, --scale, --ppi given
+    std::string paperOption;  // an option that only a paper size gives sense to
     for (ArgCursor cursor{argc, argv, 0}; cursor.index < argc; ++cursor.index) {
         const char* arg = argv[cursor.index];
         std::string value;
         auto bad = [&](const char* option) {
             ReportError(error.empty() ? std::string("bad value '") + value + "' for " + option : error);
+            return kExitUsage;
+        };
+        auto conflict = [&](const std::string& option) {
+            ReportError(fitOption + " and " + option + " exclude each other");
             return kExitUsage;
         };
         auto setting = [&](const char* option, int32_t* field) {
@@ -147,11 +173,35 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
             options->page.size = PageSize::Pixels;
             pageSet = true;
         } else if (TakeOption(&cursor, "--page", &value, &error)) {
-            if (!error.empty() || pageSet || !ParsePaperName(value, &options->page.size)) {
+            if (!error.empty() || pageSet || !ParsePaper(value, &options->page)) {
                 if (pageSet) error = "--size and --page exclude each other";
                 return bad("--page");
             }
             pageSet = true;
+        } else if (TakeOption(&cursor, "--margins", &value, &error)) {
+            if (!error.empty() || !ParseMargins(value, &options->page.margins)) return bad("--margins");
+            paperOption = "--margins";
+        } else if (TakeFlag(&cursor, "--fit") || TakeFlag(&cursor, "--fill")) {
+            if (!fitOption.empty()) return conflict(arg);
+            options->page.fit = std::string(arg) == "--fit" ? PageFit::Fit : PageFit::Fill;
+            fitOption = paperOption = arg;
+        } else if (TakeOption(&cursor, "--scale", &value, &error)) {
+            if (!error.empty() || !fitOption.empty() || !ParseDecimal(value, &options->page.scalePercent) ||
+                !(options->page.scalePercent > 0 && options->page.scalePercent <= kMaxScalePercent)) {
+                return fitOption.empty() || !error.empty() ? bad("--scale") : conflict("--scale");
+            }
+            options->page.fit = PageFit::Scale;
+            fitOption = paperOption = "--scale";
+        } else if (TakeOption(&cursor, "--ppi", &value, &error)) {
+            if (!error.empty() || !fitOption.empty() || !ParseDecimal(value, &options->page.ppi) ||
+                !(options->page.ppi >= 1 && options->page.ppi <= kMaxPpi)) {
+                return fitOption.empty() || !error.empty() ? bad("--ppi") : conflict("--ppi");
+            }
+            options->page.fit = PageFit::Ppi;
+            fitOption = paperOption = "--ppi";
+        } else if (TakeFlag(&cursor, "--no-rotate")) {
+            options->page.autoRotate = false;
+            paperOption = "--no-rotate";
         } else if (TakeOption(&cursor, "-j", &value, &error) || TakeOption(&cursor, "--jobs", &value, &error)) {
             if (!error.empty() || !ParseInt(value, 1, 256, &options->jobs)) return bad("-j");
         } else if (TakeFlag(&cursor, "--quiet") || TakeFlag(&cursor, "-q")) {
@@ -160,6 +210,10 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
             ReportError(std::string("unknown option '") + arg + "' (see sontra52 print --help)");
             return kExitUsage;
         } else {
+            if (std::string(arg) == kStandardInput && std::count(options->inputs.begin(), options->inputs.end(), arg)) {
+                ReportError("standard input (-) can be read only once");
+                return kExitUsage;
+            }
             options->inputs.push_back(arg);
         }
         if (status != kExitOk) return status;
@@ -170,6 +224,10 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
     }
     if (options->outDir.empty()) {
         ReportError("print needs an output directory: -o OUTDIR");
+        return kExitUsage;
+    }
+    if (!paperOption.empty() && options->page.size != PageSize::Paper) {
+        ReportError(paperOption + " needs a paper size (--page PAPER)");
         return kExitUsage;
     }
     return kExitOk;
@@ -210,14 +268,19 @@ struct PrintContext {
 // row's error, and a new page that starts again at row 0 would inherit it.
 bool PrintInput(PrintContext* context, const std::string& input, const std::string& outputBase, InputResult* result) {
     Image image;
-    if (!ReadImageFile(input, &image, &result->error)) return false;
+    const bool read = input == kStandardInput ? ReadImageStream(stdin, "standard input", &image, &result->error)
+                                              : ReadImageFile(input, &image, &result->error);
+    if (!read) return false;
     image = context->mode->inks == 1 ? ToGray(image) : ToRgb(image);
     const PrintMode& mode = context->mode->mode;
-    if (!LayoutPage(context->options->page, image.width, image.height, mode.xResolution, mode.yResolution,
-                    &result->placement, &result->error)) {
+    PageLayout layout;
+    if (!LayoutPage(context->options->page, image.width, image.height, mode.xResolution, mode.yResolution, &layout,
+                    &result->error)) {
         result->error = input + ": " + result->error;
         return false;
     }
+    image = ArrangeImage(image, layout);
+    result->placement = layout.placement;
     PageRowSource rows;
     BuildPageRowSource(image, result->placement, &rows);
     Session session;
@@ -279,11 +342,12 @@ int RunPrint(int argc, char** argv) {
     std::set<std::string> seen;
     for (const std::string& input : options.inputs) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(input, ec)) {
+        if (input != kStandardInput && !std::filesystem::is_regular_file(input, ec)) {
             ReportError(input + ": no such file");
             return kExitFailure;
         }
-        const std::string stem = std::filesystem::path(input).stem().string();
+        const std::string stem =
+            input == kStandardInput ? kStandardInputName : std::filesystem::path(input).stem().string();
         if (!seen.insert(stem).second) {
             ReportError("two inputs are named '" + stem + "'; their outputs would overwrite each other");
             return kExitUsage;

@@ -1,0 +1,89 @@
+#include "image/orientation.h"
+
+#include <cstring>
+
+namespace sontra52::tools {
+
+Image Oriented(const Image& stored, int32_t orientation) {
+    if (orientation < 2 || orientation > 8) return stored;
+    const int32_t w = stored.width;
+    const int32_t h = stored.height;
+    const bool swap = orientation >= 5;
+    Image out;
+    out.width = swap ? h : w;
+    out.height = swap ? w : h;
+    out.channels = stored.channels;
+    out.pixels.resize(stored.pixels.size());
+    const size_t channels = static_cast<size_t>(stored.channels);
+    for (int32_t y = 0; y < out.height; ++y) {
+        for (int32_t x = 0; x < out.width; ++x) {
+            // The stored pixel (sx, sy) shown at (x, y).
+            int32_t sx = x;
+            int32_t sy = y;
+            switch (orientation) {
+                case 2:
+                    sx = w - 1 - x;
+                    break;
+                case 3:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;
+                case 4:
+                    sy = h - 1 - y;
+                    break;
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;
+                case 6:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;
+                case 7:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;
+                case 8:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;
+            }
+            std::memcpy(out.pixels.data() + (static_cast<size_t>(y) * out.width + x) * channels,
+                        stored.pixels.data() + (static_cast<size_t>(sy) * w + sx) * channels, channels);
+        }
+    }
+    return out;
+}
+
+int32_t ExifOrientation(const uint8_t* payload, size_t size) {
+    constexpr size_t kExifHeader = 6;  // "Exif\0\0"
+    if (size < kExifHeader + 8 || std::memcmp(payload, "Exif\0\0", kExifHeader) != 0) return 1;
+    const uint8_t* tiff = payload + kExifHeader;
+    const size_t length = size - kExifHeader;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+    auto u16 = [&](size_t at) -> uint32_t {
+        return little ? tiff[at] | (tiff[at + 1] << 8) : (tiff[at] << 8) | tiff[at + 1];
+    };
+    auto u32 = [&](size_t at) -> uint64_t {
+        return little ? u16(at) | (uint64_t{u16(at + 2)} << 16) : (uint64_t{u16(at)} << 16) | u16(at + 2);
+    };
+    if (u16(2) != 42) return 1;
+    const uint64_t ifd = u32(4);
+    if (ifd > length || length - ifd < 2) return 1;
+    const uint32_t entries = u16(static_cast<size_t>(ifd));
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint64_t entry = ifd + 2 + uint64_t{12} * i;
+        if (entry + 12 > length) return 1;
+        const size_t at = static_cast<size_t>(entry);
+        constexpr uint32_t kOrientationTag = 0x0112;
+        constexpr uint32_t kShortType = 3;
+        if (u16(at) != kOrientationTag) continue;
+        if (u16(at + 2) != kShortType || u32(at + 4) != 1) return 1;
+        const uint32_t value = u16(at + 8);  // a SHORT sits in the first half of the value field
+        return value >= 1 && value <= 8 ? static_cast<int32_t>(value) : 1;
+    }
+    return 1;
+}
+
+}  // namespace sontra52::tools
