@@ -11,6 +11,7 @@
 #include "common/session.h"
 #include "image/image.h"
 #include "image_fixtures.h"
+#include "print/pack_option.h"
 #include "print/print_modes.h"
 
 namespace sontra52::tools {
@@ -84,7 +85,7 @@ TEST(PrintCommand, ErrorsGiveOneMessageAStatusAndNoFiles) {
         {"print " + flat + out + " --size 0x5", "bad value '0x5' for --size"},
         {"print " + flat + out + " --size 4x4 --page a4", "--size and --page exclude each other"},
         {"print " + flat + out + " --gamma 9", "bad value '9' for --gamma"},
-        {"print " + flat + out + " --resolution 100x100", "no print mode of the pack fits the options"},
+        {"print " + flat + out + " --resolution 100x100", "no print mode of the pack fits --resolution 100;"},
         {"print " + flat + out + " --frobnicate", "unknown option '--frobnicate'"},
         {"print " + flat + out + " --mode", "option --mode needs a value"},
         {"print " + flat + " " + flat + out, "two inputs are named 'flat'"},
@@ -119,6 +120,30 @@ TEST(PrintCommand, HelpDescribesTheCommand) {
         EXPECT_EQ(run.status, 0) << command;
         EXPECT_NE(run.out.find(std::string("usage: sontra52 ") + command), std::string::npos) << run.out;
     }
+}
+
+// "@default" names the built-in pack wherever a command reads one.
+TEST(PrintCommand, AtDefaultIsTheBuiltInPackInEveryCommand) {
+    ScratchDir dir;
+    const CommandRun plain = RunCommand(dir, "modes");
+    const CommandRun named = RunCommand(dir, "modes --pack @default");
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, plain.out);
+    WriteFlat(dir.File("flat.pgm"), 4, 4, {128});
+    const CommandRun print =
+        RunCommand(dir, "print " + dir.File("flat.pgm") + " -o " + dir.File("out") + " --pack @default --quiet");
+    EXPECT_EQ(print.status, 0) << print.err;
+    // demo gets past the pack and fails only where it writes.
+    testing::WriteBytes(dir.File("file"), {1});
+    const CommandRun demo = RunCommand(dir, "demo " + dir.File("file/sub") + " --pack @default --quiet");
+    EXPECT_NE(demo.status, 0);
+    EXPECT_EQ(demo.err.find("@default"), std::string::npos) << demo.err;
+    EXPECT_NE(demo.err.find("cannot create the directory"), std::string::npos) << demo.err;
+    const Pack* pack = nullptr;
+    Pack storage;
+    std::string error;
+    ASSERT_TRUE(ResolvePack("@default", &storage, &pack, &error)) << error;  // what bench reads through
+    EXPECT_EQ(pack, &DefaultPack());
 }
 
 class PrintedPatch : public ::testing::Test {

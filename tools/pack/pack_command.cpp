@@ -17,9 +17,6 @@
 namespace sontra52::tools {
 namespace {
 
-// Stands for the pack built into the command wherever a PACK is read.
-constexpr const char* kBuiltInPack = "@default";
-
 constexpr const char* kUsage =
     "usage: sontra52 pack list PACK\n"
     "       sontra52 pack show PACK ID [--table]\n"
@@ -87,7 +84,7 @@ bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error) 
 }
 
 bool LoadNamedPack(const std::string& path, Pack* pack, std::string* error) {
-    if (path == kBuiltInPack) {
+    if (path == kBuiltInPackName) {
         *pack = DefaultPack();
         return true;
     }

@@ -17,7 +17,7 @@ int RunModes(int argc, char** argv) {
         if (IsHelp(argv[cursor.index])) {
             std::fputs(
                 "usage: sontra52 modes [--pack PACK]\n\n"
-                "Lists the print modes of the pack (default: the built-in pack): the names\n"
+                "Lists the print modes of the pack (default: @default, the built-in pack): the names\n"
                 "that 'sontra52 print --mode' takes, with method, inks, resolution, medium,\n"
                 "dot-size class and the profile record's ids.\n",
                 stdout);

@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "\n"
     "options:\n"
     "  -o, --output OUTDIR      where the files go (created when missing)\n"
-    "  --pack PACK              resource pack (default: the built-in pack)\n"
+    "  --pack PACK              resource pack (default: @default, the built-in pack)\n"
     "  --mode NAME              a print mode by name (see 'sontra52 modes')\n"
     "  --method M               dither, diffusion or two-level\n"
     "  --inks N                 1, 4 or 6\n"
