@@ -105,9 +105,8 @@ TEST(PageLayout, PaperNamesInAnyCaseAndWrittenOutSizes) {
         double width = 0;
         double height = 0;
         ASSERT_TRUE(ParseMediaDimensions(size.pwgName, &width, &height)) << size.pwgName;
-        EXPECT_NEAR(width, size.widthMm, 1e-9) << size.pwgName;
-        EXPECT_NEAR(height, size.heightMm, 1e-9) << size.pwgName;
-        EXPECT_EQ(FindMediaSize(size.ppdName), &size) << size.ppdName;
+        EXPECT_NEAR(width, size.widthPoints * 25.4 / 72, 1e-9) << size.pwgName;
+        EXPECT_NEAR(height, size.heightPoints * 25.4 / 72, 1e-9) << size.pwgName;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "print/page_layout.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -11,6 +13,10 @@
 
 namespace sontra52::tools {
 namespace {
+
+constexpr double kMmPerInch = 25.4;
+constexpr double kPointsPerInch = 72;
+constexpr double kMaxMediaMm = 5000;
 
 // Turning a quarter counter-clockwise is how stored orientation 8 is shown.
 constexpr int32_t kQuarterCounterClockwise = 8;
@@ -72,6 +78,14 @@ bool LayoutOnPaper(const PageRequest& request, int32_t imageWidth, int32_t image
     return true;
 }
 
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (text.size() <= suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) != suffix[i]) return false;
+    }
+    return true;
+}
+
 // A length in millimetres: mm (the default), cm, in or pt.
 bool ParseLengthMm(std::string text, double* mm) {
     double unit = 1;
@@ -79,10 +93,9 @@ bool ParseLengthMm(std::string text, double* mm) {
                                          {"cm", 10.0},
                                          {"in", kMmPerInch},
                                          {"pt", kMmPerInch / kPointsPerInch}}) {
-        const size_t n = std::strlen(suffix);
-        if (text.size() > n && text.compare(text.size() - n, n, suffix) == 0) {
+        if (EndsWithNoCase(text, suffix)) {
             unit = factor;
-            text.resize(text.size() - n);
+            text.resize(text.size() - std::strlen(suffix));
             break;
         }
     }
@@ -146,10 +159,50 @@ Image ArrangeImage(const Image& image, const PageLayout& layout) {
     return out;
 }
 
+bool ParseDecimal(std::string_view text, double* value) {
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
+    const std::string copy(text);
+    char* end = nullptr;
+    *value = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && std::isfinite(*value);
+}
+
+bool ParseMediaDimensions(std::string_view text, double* widthMm, double* heightMm) {
+    const size_t underscore = text.rfind('_');
+    if (underscore != std::string_view::npos) text.remove_prefix(underscore + 1);
+    double unit = 0;
+    for (const auto& [suffix, mm] :
+         {std::pair<std::string_view, double>{"mm", 1.0}, {"cm", 10.0}, {"in", kMmPerInch}}) {
+        if (EndsWithNoCase(text, suffix)) {
+            unit = mm;
+            text.remove_suffix(suffix.size());
+            break;
+        }
+    }
+    const size_t x = text.find_first_of("xX");
+    double width = 0;
+    double height = 0;
+    if (unit == 0 || x == std::string_view::npos || !ParseDecimal(text.substr(0, x), &width) ||
+        !ParseDecimal(text.substr(x + 1), &height)) {
+        return false;
+    }
+    width *= unit;
+    height *= unit;
+    if (!(width > 0 && height > 0 && width <= kMaxMediaMm && height <= kMaxMediaMm)) return false;
+    *widthMm = width;
+    *heightMm = height;
+    return true;
+}
+
 bool ParsePaper(const std::string& text, PageRequest* request) {
     double width = 0;
     double height = 0;
-    if (!LookUpMedia(text, &width, &height)) return false;
+    if (const MediaSize* size = FindMediaSize(text)) {
+        width = size->widthPoints / kPointsPerInch * kMmPerInch;
+        height = size->heightPoints / kPointsPerInch * kMmPerInch;
+    } else if (!ParseMediaDimensions(text, &width, &height)) {
+        return false;
+    }
     request->size = PageSize::Paper;
     request->paperWidthMm = width;
     request->paperHeightMm = height;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "image/image.h"
 #include "image/scale.h"
@@ -63,8 +64,16 @@ bool LayoutPage(const PageRequest& request, int32_t imageWidth, int32_t imageHei
 // The image turned and cropped as the layout says.
 Image ArrangeImage(const Image& image, const PageLayout& layout);
 
-// A paper size by name (see media_sizes.h) or written out ("100x150mm",
-// "4x6in"); sets size, paperWidthMm and paperHeightMm.
+// A plain decimal number such as "8.5" or ".25": digits first, nothing after.
+bool ParseDecimal(std::string_view text, double* value);
+
+// A size written out: "WxH" followed by mm, cm or in ("100x150mm",
+// "8.5x11in"), alone or as the last part of a PWG self-describing name
+// ("custom_card_90x50mm"). Both sides above 0 and at most 5 m.
+bool ParseMediaDimensions(std::string_view text, double* widthMm, double* heightMm);
+
+// A paper size by name (see media_sizes.h) or written out as above; sets
+// size, paperWidthMm and paperHeightMm.
 bool ParsePaper(const std::string& text, PageRequest* request);
 
 // "5mm", "0.25in", "12pt" or a bare number of millimetres for all four

@@ -14,7 +14,6 @@
 #include "common/session.h"
 #include "image/image.h"
 #include "image/scale.h"
-#include "print/media_sizes.h"
 #include "print/pack_option.h"
 #include "print/page_layout.h"
 #include "print/print_modes.h"
