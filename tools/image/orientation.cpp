@@ -4,50 +4,39 @@
 
 namespace sontra52::tools {
 
+namespace {
+
+// How each orientation maps a shown pixel back to the stored one: swap the
+// coordinates, then mirror across (x) and down (y).
+struct Mapping {
+    bool swap;
+    bool mirrorX;
+    bool mirrorY;
+};
+constexpr Mapping kMappings[9] = {
+    {false, false, false}, {false, false, false}, {false, true, false}, {false, true, true}, {false, false, true},
+    {true, false, false},  {true, false, true},   {true, true, true},   {true, true, false},
+};
+
+}  // namespace
+
 Image Oriented(const Image& stored, int32_t orientation) {
     if (orientation < 2 || orientation > 8) return stored;
+    const Mapping mapping = kMappings[orientation];
     const int32_t w = stored.width;
     const int32_t h = stored.height;
-    const bool swap = orientation >= 5;
     Image out;
-    out.width = swap ? h : w;
-    out.height = swap ? w : h;
+    out.width = mapping.swap ? h : w;
+    out.height = mapping.swap ? w : h;
     out.channels = stored.channels;
     out.pixels.resize(stored.pixels.size());
     const size_t channels = static_cast<size_t>(stored.channels);
     for (int32_t y = 0; y < out.height; ++y) {
         for (int32_t x = 0; x < out.width; ++x) {
-            // The stored pixel (sx, sy) shown at (x, y).
-            int32_t sx = x;
-            int32_t sy = y;
-            switch (orientation) {
-                case 2:
-                    sx = w - 1 - x;
-                    break;
-                case 3:
-                    sx = w - 1 - x;
-                    sy = h - 1 - y;
-                    break;
-                case 4:
-                    sy = h - 1 - y;
-                    break;
-                case 5:
-                    sx = y;
-                    sy = x;
-                    break;
-                case 6:
-                    sx = y;
-                    sy = h - 1 - x;
-                    break;
-                case 7:
-                    sx = w - 1 - y;
-                    sy = h - 1 - x;
-                    break;
-                case 8:
-                    sx = w - 1 - y;
-                    sy = x;
-                    break;
-            }
+            const int32_t u = mapping.swap ? y : x;
+            const int32_t v = mapping.swap ? x : y;
+            const int32_t sx = mapping.mirrorX ? w - 1 - u : u;
+            const int32_t sy = mapping.mirrorY ? h - 1 - v : v;
             std::memcpy(out.pixels.data() + (static_cast<size_t>(y) * out.width + x) * channels,
                         stored.pixels.data() + (static_cast<size_t>(sy) * w + sx) * channels, channels);
         }
