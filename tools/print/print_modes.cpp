@@ -146,10 +146,9 @@ int MethodRank(HalftoneKind method) {
     return method == HalftoneKind::Diffusion ? 0 : method == HalftoneKind::Dither ? 1 : 2;
 }
 
-// In 64 bits: a profile record may name any 32-bit resolution.
-int ResolutionRank(int64_t x, int64_t y) {
+int ResolutionRank(int32_t x, int32_t y) {
     if (x == y) return 0;
-    if (x == 2 * y && !(x == 1440 && y == 720)) return 1;
+    if (x == 2 * int64_t{y} && !(x == 1440 && y == 720)) return 1;  // 64 bits: y comes from the pack
     return 2;
 }
 
