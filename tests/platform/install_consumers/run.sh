@@ -43,4 +43,7 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 if [ -x "$prefix/bin/sontra52" ]; then
   echo "== installed command"
   "$prefix/bin/sontra52" --version
+  for f in share/man/man1/sontra52.1 share/man/man1/rastertosontra52.1 share/bash-completion/completions/sontra52; do
+    [ -f "$prefix/$f" ] || { echo "missing $f"; exit 1; }
+  done
 fi
