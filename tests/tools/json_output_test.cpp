@@ -99,6 +99,8 @@ TEST(Json, PackListShowAndCheck) {
         << show.out;
     EXPECT_EQ(show.out.substr(show.out.size() - 3), "]}\n") << show.out;
 
+    EXPECT_EQ(RunCommand("pack extract @default 0 -o " + std::string("/dev/null") + " --json").status, 2);
+
     const Output good = RunCommand("pack check @default --json");
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.out.rfind("{\"ok\": true, \"blocks\": 34, \"sequences\": ", 0), 0u) << good.out;

@@ -229,6 +229,9 @@ int RunPack(int argc, char** argv) {
     Arguments args;
     std::string error;
     if (!ParseArguments(argc, argv, &args, &error)) return Usage(error);
+    if (args.json && verb != "list" && verb != "show" && verb != "check") {
+        return Usage("--json applies to pack list, show and check");
+    }
     if (verb == "add") return Add(args);
     if (verb != "list" && verb != "show" && verb != "extract" && verb != "check") {
         return Usage("unknown pack command '" + verb + "'");
