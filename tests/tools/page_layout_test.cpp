@@ -204,15 +204,26 @@ TEST(PageLayout, ArrangedImageIsTurnedCounterClockwiseThenCropped) {
     PageLayout layout;
     layout.rotate = true;
     layout.crop = {0, 0, 2, 4};
-    Image turned = ArrangeImage(image, layout);
+    Image turned = image;
+    ArrangeImage(layout, &turned);
     EXPECT_EQ(turned.width, 2);
     EXPECT_EQ(turned.height, 4);
     EXPECT_EQ(turned.pixels, (std::vector<uint8_t>{4, 8, 3, 7, 2, 6, 1, 5}));  // the right edge on top
-    layout.crop = {1, 1, 1, 2};
-    EXPECT_EQ(ArrangeImage(image, layout).pixels, (std::vector<uint8_t>{7, 6}));
-    layout.rotate = false;
-    layout.crop = {1, 0, 2, 2};
-    EXPECT_EQ(ArrangeImage(image, layout).pixels, (std::vector<uint8_t>{2, 3, 6, 7}));
+    struct Case {
+        bool rotate;
+        ImageArea crop;
+        int32_t width;
+        std::vector<uint8_t> pixels;
+    };
+    for (const Case& c : {Case{true, {1, 1, 1, 2}, 1, {7, 6}}, Case{false, {1, 0, 2, 2}, 2, {2, 3, 6, 7}},
+                          Case{false, {0, 1, 4, 1}, 4, {5, 6, 7, 8}}}) {
+        layout.rotate = c.rotate;
+        layout.crop = c.crop;
+        Image arranged = image;
+        ArrangeImage(layout, &arranged);
+        EXPECT_EQ(arranged.width, c.width);
+        EXPECT_EQ(arranged.pixels, c.pixels);
+    }
 }
 
 }  // namespace

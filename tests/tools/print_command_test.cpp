@@ -113,15 +113,6 @@ TEST(PrintCommand, ErrorsGiveOneMessageAStatusAndNoFiles) {
     }
 }
 
-TEST(PrintCommand, HelpDescribesTheCommand) {
-    ScratchDir dir;
-    for (const char* command : {"print", "demo", "modes", "bench"}) {
-        const CommandRun run = RunCommand(dir, std::string(command) + " --help");
-        EXPECT_EQ(run.status, 0) << command;
-        EXPECT_NE(run.out.find(std::string("usage: sontra52 ") + command), std::string::npos) << run.out;
-    }
-}
-
 // "@default" names the built-in pack wherever a command reads one.
 TEST(PrintCommand, AtDefaultIsTheBuiltInPackInEveryCommand) {
     ScratchDir dir;
@@ -144,6 +135,15 @@ TEST(PrintCommand, AtDefaultIsTheBuiltInPackInEveryCommand) {
     std::string error;
     ASSERT_TRUE(ResolvePack("@default", &storage, &pack, &error)) << error;  // what bench reads through
     EXPECT_EQ(pack, &DefaultPack());
+}
+
+TEST(PrintCommand, HelpDescribesTheCommand) {
+    ScratchDir dir;
+    for (const char* command : {"print", "demo", "modes", "bench"}) {
+        const CommandRun run = RunCommand(dir, std::string(command) + " --help");
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_NE(run.out.find(std::string("usage: sontra52 ") + command), std::string::npos) << run.out;
+    }
 }
 
 class PrintedPatch : public ::testing::Test {

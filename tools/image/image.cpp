@@ -38,9 +38,22 @@ bool ReadImageFile(const std::string& path, Image* image, std::string* error) {
         *error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
-    const bool read = ReadImageStream(file, path, image, error);
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    return read;
+    if (failed) {
+        *error = path + ": cannot read";
+        return false;
+    }
+    std::string why;
+    if (!ReadImageMemory(bytes.data(), bytes.size(), image, &why)) {
+        *error = path + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 bool ReadImageStream(std::FILE* stream, const std::string& label, Image* image, std::string* error) {
@@ -52,9 +65,8 @@ bool ReadImageStream(std::FILE* stream, const std::string& label, Image* image, 
         *error = label + ": cannot read";
         return false;
     }
-    std::string why;
-    if (!ReadImageMemory(bytes.data(), bytes.size(), image, &why)) {
-        *error = label + ": " + why;
+    if (!ReadImageMemory(bytes.data(), bytes.size(), image, error)) {
+        *error = label + ": " + *error;
         return false;
     }
     return true;

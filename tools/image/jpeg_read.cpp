@@ -24,12 +24,6 @@ void OnError(j_common_ptr info) {
     std::longjmp(manager->jump, 1);
 }
 
-// Level -1 is a warning about corrupt data (a truncated file, a bad
-// marker): printing a half-gray photo is worse than refusing it.
-void OnMessage(j_common_ptr info, int level) {
-    if (level < 0) OnError(info);
-}
-
 // The first EXIF segment decides, as cameras write only one.
 int32_t OrientationOf(const jpeg_decompress_struct& info) {
     for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
@@ -40,18 +34,23 @@ int32_t OrientationOf(const jpeg_decompress_struct& info) {
     return 1;
 }
 
+// Level -1 is a warning about corrupt data (a truncated file, a bad
+// marker): printing a half-gray photo is worse than refusing it.
+void OnMessage(j_common_ptr info, int level) {
+    if (level < 0) OnError(info);
+}
+
 // C-style, so that the longjmp of an error passes no destructors.
 // The saved markers live until jpeg_finish_decompress, so *orientation is
-// read right after the header.
+// read before it.
 bool Decode(jpeg_decompress_struct* info, ErrorManager* errors, const uint8_t* data, size_t size, Image* image,
             std::string* error, bool* created, int32_t* orientation) {
     if (setjmp(errors->jump)) return false;
     jpeg_create_decompress(info);
     *created = true;
-    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
     jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);  // EXIF, for the orientation
+    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
     jpeg_read_header(info, TRUE);
-    *orientation = OrientationOf(*info);
     const bool gray = info->jpeg_color_space == JCS_GRAYSCALE;
     if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
         *error = "CMYK JPEG images are not supported";
@@ -59,6 +58,7 @@ bool Decode(jpeg_decompress_struct* info, ErrorManager* errors, const uint8_t* d
     }
     info->out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(info);
+    *orientation = OrientationOf(*info);
     if (!AllocateImage(info->output_width, info->output_height, gray ? 1 : 3, image, error)) return false;
     const size_t rowBytes = static_cast<size_t>(image->width) * image->channels;
     while (info->output_scanline < info->output_height) {
@@ -87,7 +87,7 @@ bool ReadJpeg(const uint8_t* data, size_t size, Image* image, std::string* error
         *image = Image{};
         return false;
     }
-    if (orientation != 1) *image = Oriented(*image, orientation);
+    Orient(image, orientation);
     return true;
 }
 

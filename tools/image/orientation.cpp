@@ -1,6 +1,7 @@
 #include "image/orientation.h"
 
 #include <cstring>
+#include <vector>
 
 namespace sontra52::tools {
 
@@ -20,28 +21,28 @@ constexpr Mapping kMappings[9] = {
 
 }  // namespace
 
-Image Oriented(const Image& stored, int32_t orientation) {
-    if (orientation < 2 || orientation > 8) return stored;
+void Orient(Image* image, int32_t orientation) {
+    if (orientation < 2 || orientation > 8) return;
     const Mapping mapping = kMappings[orientation];
-    const int32_t w = stored.width;
-    const int32_t h = stored.height;
-    Image out;
-    out.width = mapping.swap ? h : w;
-    out.height = mapping.swap ? w : h;
-    out.channels = stored.channels;
-    out.pixels.resize(stored.pixels.size());
-    const size_t channels = static_cast<size_t>(stored.channels);
-    for (int32_t y = 0; y < out.height; ++y) {
-        for (int32_t x = 0; x < out.width; ++x) {
+    const int32_t w = image->width;
+    const int32_t h = image->height;
+    const int32_t shownWidth = mapping.swap ? h : w;
+    const int32_t shownHeight = mapping.swap ? w : h;
+    const size_t channels = static_cast<size_t>(image->channels);
+    std::vector<uint8_t> shown(image->pixels.size());
+    for (int32_t y = 0; y < shownHeight; ++y) {
+        for (int32_t x = 0; x < shownWidth; ++x) {
             const int32_t u = mapping.swap ? y : x;
             const int32_t v = mapping.swap ? x : y;
             const int32_t sx = mapping.mirrorX ? w - 1 - u : u;
             const int32_t sy = mapping.mirrorY ? h - 1 - v : v;
-            std::memcpy(out.pixels.data() + (static_cast<size_t>(y) * out.width + x) * channels,
-                        stored.pixels.data() + (static_cast<size_t>(sy) * w + sx) * channels, channels);
+            std::memcpy(shown.data() + (static_cast<size_t>(y) * shownWidth + x) * channels,
+                        image->pixels.data() + (static_cast<size_t>(sy) * w + sx) * channels, channels);
         }
     }
-    return out;
+    image->pixels.swap(shown);
+    image->width = shownWidth;
+    image->height = shownHeight;
 }
 
 int32_t ExifOrientation(const uint8_t* payload, size_t size) {

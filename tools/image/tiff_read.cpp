@@ -94,7 +94,7 @@ bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error
     if (!AllocateImage(width, height, gray ? 1 : 3, image, &sizeError)) return fail(sizeError);
     std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
     // Asked for the file's own orientation, libtiff hands the pixels over as
-    // stored; it would only flip, never turn, for the others. Oriented() below
+    // stored; it would only flip, never turn, for the others. Orient() below
     // turns them for all eight.
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
@@ -118,7 +118,7 @@ bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error
             image->pixels[3 * i + 2] = static_cast<uint8_t>(b > 255 ? 255 : b);
         }
     }
-    if (orientation != ORIENTATION_TOPLEFT) *image = Oriented(*image, orientation);
+    Orient(image, orientation);
     return true;
 }
 

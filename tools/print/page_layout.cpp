@@ -141,22 +141,20 @@ bool LayoutPage(const PageRequest& request, int32_t imageWidth, int32_t imageHei
     return true;
 }
 
-Image ArrangeImage(const Image& image, const PageLayout& layout) {
-    const Image turned = layout.rotate ? Oriented(image, kQuarterCounterClockwise) : image;
+void ArrangeImage(const PageLayout& layout, Image* image) {
+    if (layout.rotate) Orient(image, kQuarterCounterClockwise);
     const ImageArea& crop = layout.crop;
-    if (crop.x == 0 && crop.y == 0 && crop.width == turned.width && crop.height == turned.height) return turned;
-    Image out;
-    out.width = crop.width;
-    out.height = crop.height;
-    out.channels = turned.channels;
-    const size_t rowBytes = static_cast<size_t>(crop.width) * turned.channels;
-    out.pixels.resize(rowBytes * crop.height);
+    if (crop.x == 0 && crop.y == 0 && crop.width == image->width && crop.height == image->height) return;
+    const size_t rowBytes = static_cast<size_t>(crop.width) * image->channels;
+    std::vector<uint8_t> kept(rowBytes * crop.height);
     for (int32_t y = 0; y < crop.height; ++y) {
-        const size_t from = (static_cast<size_t>(crop.y + y) * turned.width + crop.x) * turned.channels;
-        std::copy_n(turned.pixels.begin() + static_cast<std::ptrdiff_t>(from), rowBytes,
-                    out.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
+        const size_t from = (static_cast<size_t>(crop.y + y) * image->width + crop.x) * image->channels;
+        std::copy_n(image->pixels.begin() + static_cast<std::ptrdiff_t>(from), rowBytes,
+                    kept.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
     }
-    return out;
+    image->pixels.swap(kept);
+    image->width = crop.width;
+    image->height = crop.height;
 }
 
 bool ParseDecimal(std::string_view text, double* value) {

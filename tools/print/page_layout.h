@@ -61,8 +61,8 @@ inline constexpr int32_t kMaxPageDots = 1 << 16;
 bool LayoutPage(const PageRequest& request, int32_t imageWidth, int32_t imageHeight, int32_t xDpi, int32_t yDpi,
                 PageLayout* layout, std::string* error);
 
-// The image turned and cropped as the layout says.
-Image ArrangeImage(const Image& image, const PageLayout& layout);
+// Turns and crops *image as the layout says; only pixels and size change.
+void ArrangeImage(const PageLayout& layout, Image* image);
 
 // A plain decimal number such as "8.5" or ".25": digits first, nothing after.
 bool ParseDecimal(std::string_view text, double* value);

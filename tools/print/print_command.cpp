@@ -44,12 +44,6 @@ constexpr const char* kUsage =
     "  --red N, --green N, --blue N                  colour offsets, -50..50\n"
     "  --gamma G                1.0..3.0 (or 100..300 in hundredths)\n"
     "  --calibrate              apply the pack's calibration\n"
-    "  --size WxH               page of W x H dots, the image stretched onto it\n"
-    "  --page PAPER             the paper: a4, a3, a5, letter, legal, 4x6, 5x7,\n"
-    "                           10x15cm, a PWG name (iso_a4_210x297mm) or WxH\n"
-    "                           in mm, cm or in (100x150mm); any case\n"
-    "                           (default: the image's own size, one pixel per\n"
-    "                           row, widened for unequal resolutions)\n"
     "  --margins M[,R,B,L]      unprintable border in mm, or with cm, in, pt\n"
     "                           (default 0.25in on every side)\n"
     "  --fit                    the whole image, as large as fits (default)\n"
@@ -58,6 +52,13 @@ constexpr const char* kUsage =
     "  --ppi N                  N image pixels per inch\n"
     "  --no-rotate              keep the image upright; by default it is turned\n"
     "                           a quarter when its shape and the paper's differ\n"
+    "  --size WxH               page of W x H dots, the image stretched onto it\n"
+    "  --page PAPER             the paper: a4, a3, a5, letter, legal, 4x6, 5x7,\n"
+    "                           10x15cm, a PWG name (iso_a4_210x297mm) or WxH\n"
+    "                           in mm, cm or in (100x150mm); any case, the image\n"
+    "                           laid out inside margins\n"
+    "                           (default: the image's own size, one pixel per\n"
+    "                           row, widened for unequal resolutions)\n"
     "  -j N                     print N inputs at a time\n"
     "  --quiet                  no progress bar\n";
 
@@ -278,7 +279,7 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
         result->error = input + ": " + result->error;
         return false;
     }
-    image = ArrangeImage(image, layout);
+    ArrangeImage(layout, &image);
     result->placement = layout.placement;
     PageRowSource rows;
     BuildPageRowSource(image, result->placement, &rows);
