@@ -94,10 +94,8 @@ inline std::vector<uint8_t> EncodePng(const PngDesign& design) {
     return out;
 }
 
-// A baseline JPEG of 8-bit gray (components 1) or RGB (3) samples at quality
-// 100, with an APP1 segment holding `app1` when it is not empty.
-inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
-                                       const std::vector<uint8_t>& app1 = {}) {
+// A baseline JPEG of 8-bit gray (components 1) or RGB (3) samples at quality 100.
+inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -112,7 +110,6 @@ inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, co
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
     jpeg_start_compress(&info, TRUE);
-    if (!app1.empty()) jpeg_write_marker(&info, JPEG_APP0 + 1, app1.data(), static_cast<unsigned>(app1.size()));
     for (int y = 0; y < height; ++y) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + static_cast<size_t>(y) * width * components);
         jpeg_write_scanlines(&info, &row, 1);
@@ -130,10 +127,10 @@ struct TiffDesign {
     int samplesPerPixel = 3;
     int bitsPerSample = 8;
     int photometric = PHOTOMETRIC_RGB;
+    int orientation = 0;             // the Orientation tag, when not 0
     bool unassociatedAlpha = false;  // the last sample is alpha
     std::vector<uint8_t> samples;    // contiguous; 16-bit in host order
     std::vector<uint16_t> colormap;  // PHOTOMETRIC_PALETTE: 3 x 2^bits entries
-    int orientation = 0;             // the Orientation tag, when not 0
 };
 
 inline void WriteTiff(const std::string& path, const TiffDesign& design) {
@@ -145,8 +142,8 @@ inline void WriteTiff(const std::string& path, const TiffDesign& design) {
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, design.bitsPerSample);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, design.photometric);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, design.height);
     if (design.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, design.orientation);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, design.height);
     if (design.unassociatedAlpha) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);

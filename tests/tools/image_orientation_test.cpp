@@ -56,6 +56,16 @@ std::vector<uint8_t> ExifSegment(int orientation, bool littleEndian) {
     return out;
 }
 
+// The JPEG with an APP1 segment right after its start marker.
+std::vector<uint8_t> WithApp1(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& payload) {
+    const size_t length = payload.size() + 2;
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);  // FF D8
+    out.insert(out.end(), {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
 TEST(ImageOrientation, TiffComesOutUprightForEveryOrientation) {
     ScratchDir dir;
     for (const OrientationCase& c : Cases()) {
@@ -90,7 +100,7 @@ TEST(ImageOrientation, JpegFollowsItsExifOrientationInBothByteOrders) {
         for (bool little : {false, true}) {
             SCOPED_TRACE(std::to_string(c.orientation) + (little ? " II" : " MM"));
             const std::vector<uint8_t> jpeg =
-                testing::EncodeJpeg(3 * kBlock, 2 * kBlock, 1, samples, ExifSegment(c.orientation, little));
+                WithApp1(testing::EncodeJpeg(3 * kBlock, 2 * kBlock, 1, samples), ExifSegment(c.orientation, little));
             Image image;
             std::string error;
             ASSERT_TRUE(ReadImageMemory(jpeg.data(), jpeg.size(), &image, &error)) << error;

@@ -1,6 +1,5 @@
 // sontra52 pack list|show|extract|add|check: inspect, edit and validate
 // resource packs.
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -254,7 +253,8 @@ int RunPack(int argc, char** argv) {
             // The description's lines as they are, under the block's record.
             std::vector<std::string> lines;
             for (size_t at = 0; at < description.size();) {
-                const size_t end = std::min(description.find('\n', at), description.size());
+                const size_t newline = description.find('\n', at);
+                const size_t end = newline == std::string::npos ? description.size() : newline;
                 lines.push_back(JsonQuote(description.substr(at, end - at)));
                 at = end + 1;
             }

@@ -1,5 +1,4 @@
 // sontra52 print: images through the library into ink planes and a proof.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -104,6 +103,7 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
     bool pageSet = false;
     std::string fitOption;    // the one of --fit, --fill, --scale, --ppi given
     std::string paperOption;  // an option that only a paper size gives sense to
+    bool standardInputTaken = false;
     for (ArgCursor cursor{argc, argv, 0}; cursor.index < argc; ++cursor.index) {
         const char* arg = argv[cursor.index];
         std::string value;
@@ -210,10 +210,11 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
             ReportError(std::string("unknown option '") + arg + "' (see sontra52 print --help)");
             return kExitUsage;
         } else {
-            if (std::string(arg) == kStandardInput && std::count(options->inputs.begin(), options->inputs.end(), arg)) {
+            if (std::string(arg) == kStandardInput && standardInputTaken) {
                 ReportError("standard input (-) can be read only once");
                 return kExitUsage;
             }
+            standardInputTaken = standardInputTaken || std::string(arg) == kStandardInput;
             options->inputs.push_back(arg);
         }
         if (status != kExitOk) return status;
