@@ -234,7 +234,8 @@ typedef struct HalftoneInstance HalftoneInstance; /* opaque */
 
 /*
  * Creates a colour-matching instance from copies of both records and writes
- * 0 (the profile index) to *next, also when it fails. reserved is ignored.
+ * 0 (the profile index) to *next, also when it fails (when next is not
+ * null). reserved is ignored.
  * Returns 0; 513 for a null settings, printMode, next or instance; 257 or
  * 258 when memory runs out. On failure nothing is allocated and *instance is
  * not written.
