@@ -1,6 +1,6 @@
-// The manual page and the bash completion follow the command: the page has
-// a section per command holding its --help text and renders without a
-// warning; completion offers the commands, options and values the command
+// The manual pages and the bash completion follow the command: the page has
+// a section per command holding its --help text, and both pages render
+// without a warning; completion offers the commands, options and values the command
 // itself names.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -43,8 +43,9 @@ std::vector<std::string> Commands() {
 }
 
 TEST(ManPage, HasEveryCommandWithItsHelpAndRendersCleanly) {
-    std::ifstream in(SONTRA52_MAN_PAGE);
-    ASSERT_TRUE(in) << SONTRA52_MAN_PAGE;
+    const std::string path = std::string(SONTRA52_MAN_DIR) + "/sontra52.1";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
     std::stringstream page;
     page << in.rdbuf();
     const std::vector<std::string> commands = Commands();
@@ -57,11 +58,13 @@ TEST(ManPage, HasEveryCommandWithItsHelpAndRendersCleanly) {
     }
     EXPECT_EQ(page.str().find("@COMMANDS@"), std::string::npos);
     if (Capture("command -v groff").empty()) GTEST_SKIP() << "groff is not installed";
-    int status = -1;
-    const std::string warnings =
-        Capture(std::string("groff -man -Tutf8 -ww -z ") + SONTRA52_MAN_PAGE + " 2>&1", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(warnings, "");
+    for (const char* page : {"sontra52.1", "rastertosontra52.1"}) {
+        int status = -1;
+        const std::string warnings =
+            Capture("groff -man -Tutf8 -ww -z " + std::string(SONTRA52_MAN_DIR) + "/" + page + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << page;
+        EXPECT_EQ(warnings, "") << page;
+    }
 }
 
 // COMPREPLY for the words of a command line, the last being completed.
