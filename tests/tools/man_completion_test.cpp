@@ -58,12 +58,12 @@ TEST(ManPage, HasEveryCommandWithItsHelpAndRendersCleanly) {
     }
     EXPECT_EQ(page.str().find("@COMMANDS@"), std::string::npos);
     if (Capture("command -v groff").empty()) GTEST_SKIP() << "groff is not installed";
-    for (const char* page : {"sontra52.1", "rastertosontra52.1"}) {
+    for (const char* file : {"sontra52.1", "rastertosontra52.1"}) {
         int status = -1;
         const std::string warnings =
-            Capture("groff -man -Tutf8 -ww -z " + std::string(SONTRA52_MAN_DIR) + "/" + page + " 2>&1", &status);
-        EXPECT_EQ(status, 0) << page;
-        EXPECT_EQ(warnings, "") << page;
+            Capture("groff -man -Tutf8 -ww -z " + std::string(SONTRA52_MAN_DIR) + "/" + file + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << file;
+        EXPECT_EQ(warnings, "") << file;
     }
 }
 
