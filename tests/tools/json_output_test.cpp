@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/json.h"
@@ -70,14 +71,22 @@ TEST(Json, ModesListEveryModeWithTheFieldsThatSelectIt) {
     EXPECT_EQ(output.out.front(), '[');
     EXPECT_EQ(Count(output.out, "{\"name\": "), modes.size());
     for (const PrintModeChoice& m : modes) EXPECT_EQ(Count(output.out, "\"" + m.name + "\""), 1u) << m.name;
-    EXPECT_NE(output.out.find(
-                  "{\"name\": \"photo-6ink-diffusion-720-plain-vivid\", \"method\": \"diffusion\", \"inks\": 6, "
-                  "\"xResolution\": 720, \"yResolution\": 720, \"medium\": \"Plain\", \"colour\": \"Vivid\", "
-                  "\"dotClass\": 350, \"tableId\": 1601, \"halftoneId\": 302, \"printMode\": {\"halftoneMethod\": 1, "
-                  "\"densityOption\": 0, \"sourceFormat\": 1, \"inkSet\": 4, \"xResolution\": 720, \"yResolution\": "
-                  "720, \"inputStep\": 0}, \"colorSettings\": {\"profileVariant\": 6, \"mediaType\": 0, "
-                  "\"colorAdjust\": 0, \"colorMode\": 2, \"grayOption\": 0}}"),
-              std::string::npos)
+    // The format to the letter; the ids and class are the pack's own.
+    const auto vivid = std::find_if(modes.begin(), modes.end(), [](const PrintModeChoice& m) {
+        return m.name == "photo-6ink-diffusion-720-plain-vivid";
+    });
+    ASSERT_NE(vivid, modes.end());
+    EXPECT_NE(
+        output.out.find("{\"name\": \"photo-6ink-diffusion-720-plain-vivid\", \"method\": \"diffusion\", "
+                        "\"inks\": 6, \"xResolution\": 720, \"yResolution\": 720, \"medium\": \"Plain\", "
+                        "\"colour\": \"Vivid\", \"dotClass\": " +
+                        std::to_string(vivid->dotClass) + ", \"tableId\": " + std::to_string(vivid->record.tableId) +
+                        ", \"halftoneId\": " + std::to_string(vivid->record.halftoneId) +
+                        ", \"printMode\": {\"halftoneMethod\": 1, \"densityOption\": 0, \"sourceFormat\": 1, "
+                        "\"inkSet\": 4, \"xResolution\": 720, \"yResolution\": 720, \"inputStep\": 0}, "
+                        "\"colorSettings\": {\"profileVariant\": 6, \"mediaType\": 0, \"colorAdjust\": 0, "
+                        "\"colorMode\": 2, \"grayOption\": 0}}"),
+        std::string::npos)
         << output.out.substr(0, 1200);
 }
 
@@ -103,7 +112,8 @@ TEST(Json, PackListShowAndCheck) {
 
     const Output good = RunCommand("pack check @default --json");
     EXPECT_EQ(good.status, 0);
-    EXPECT_EQ(good.out.rfind("{\"ok\": true, \"blocks\": 34, \"sequences\": ", 0), 0u) << good.out;
+    const std::string blocks = std::to_string(DefaultPack().blocks.size());
+    EXPECT_EQ(good.out.rfind("{\"ok\": true, \"blocks\": " + blocks + ", \"sequences\": ", 0), 0u) << good.out;
     EXPECT_NE(good.out.find("\"faults\": []}"), std::string::npos) << good.out;
 
     ScratchDir dir;
@@ -113,7 +123,7 @@ TEST(Json, PackListShowAndCheck) {
     ASSERT_TRUE(SavePackFile(dir.File("bad.pack"), pack, &error)) << error;
     const Output bad = RunCommand("pack check " + dir.File("bad.pack") + " --json");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.out.rfind("{\"ok\": false, \"blocks\": 34, ", 0), 0u) << bad.out;
+    EXPECT_EQ(bad.out.rfind("{\"ok\": false, \"blocks\": " + blocks + ", ", 0), 0u) << bad.out;
     EXPECT_NE(bad.out.find("\"faults\": [\n  \"requested 402: grid count 31"), std::string::npos) << bad.out;
 }
 
