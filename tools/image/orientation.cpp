@@ -1,6 +1,8 @@
 #include "image/orientation.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace sontra52::tools {
@@ -21,28 +23,35 @@ constexpr Mapping kMappings[9] = {
 
 }  // namespace
 
-void Orient(Image* image, int32_t orientation) {
-    if (orientation < 2 || orientation > 8) return;
-    const Mapping mapping = kMappings[orientation];
-    const int32_t w = image->width;
-    const int32_t h = image->height;
+namespace {
+
+// The samples of a w x h image of `channels` per pixel, as shown.
+template <typename Sample>
+void Reorder(const Mapping& mapping, int32_t w, int32_t h, size_t channels, std::vector<Sample>* samples) {
     const int32_t shownWidth = mapping.swap ? h : w;
     const int32_t shownHeight = mapping.swap ? w : h;
-    const size_t channels = static_cast<size_t>(image->channels);
-    std::vector<uint8_t> shown(image->pixels.size());
+    std::vector<Sample> shown(samples->size());
     for (int32_t y = 0; y < shownHeight; ++y) {
         for (int32_t x = 0; x < shownWidth; ++x) {
             const int32_t u = mapping.swap ? y : x;
             const int32_t v = mapping.swap ? x : y;
             const int32_t sx = mapping.mirrorX ? w - 1 - u : u;
             const int32_t sy = mapping.mirrorY ? h - 1 - v : v;
-            std::memcpy(shown.data() + (static_cast<size_t>(y) * shownWidth + x) * channels,
-                        image->pixels.data() + (static_cast<size_t>(sy) * w + sx) * channels, channels);
+            std::copy_n(
+                samples->begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(sy) * w + sx) * channels), channels,
+                shown.begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(y) * shownWidth + x) * channels));
         }
     }
-    image->pixels.swap(shown);
-    image->width = shownWidth;
-    image->height = shownHeight;
+    samples->swap(shown);
+}
+
+}  // namespace
+
+void Orient(Image* image, int32_t orientation) {
+    if (orientation < 2 || orientation > 8) return;
+    const Mapping mapping = kMappings[orientation];
+    Reorder(mapping, image->width, image->height, static_cast<size_t>(image->channels), &image->pixels);
+    if (mapping.swap) std::swap(image->width, image->height);
 }
 
 int32_t ExifOrientation(const uint8_t* payload, size_t size) {
