@@ -165,8 +165,7 @@ TEST(PrintModes, FiltersNarrowTheChoiceAndUnknownNamesListTheModes) {
 
     byName.name = "no-such-mode";
     EXPECT_EQ(ChooseMode(modes, byName, &error), nullptr);
-    EXPECT_NE(error.find("unknown print mode 'no-such-mode' (modes: " + modes.front().name), std::string::npos)
-        << error;
+    EXPECT_NE(error.find("unknown print mode 'no-such-mode'; nearest: "), std::string::npos) << error;
 }
 
 // Resolutions are host data: the ranking must neither overflow on extreme
