@@ -175,8 +175,10 @@ void Minimise(const Problem& p, double x[kUnknowns]) {
 // Gray-component replacement: black starts where the gray component of the
 // colour inks alone passes blackStart and reaches the black point's black at
 // kFullBlackAt along a smooth step, so it enters and ends without a kink.
-// Linear dot areas darken slowly, so the shadows need black early.
-constexpr double kFullBlackAt = 0.95;
+// Linear dot areas darken slowly, so the shadows need black early; full
+// black only where the colour inks alone would be full, so the hand-over
+// runs over the longest range (gray chroma and error fall a little).
+constexpr double kFullBlackAt = 1.0;
 
 double BlackFor(const Inversion& inversion, double grayComponent) {
     const double start = inversion.blackStart;
