@@ -64,6 +64,15 @@ bool IsGray(TIFF* tiff) {
            samples - extraCount == 1;
 }
 
+// Tag 34675 holds the ICC profile as stored.
+void CopyProfile(TIFF* tiff, std::vector<uint8_t>* profile) {
+    uint32_t length = 0;
+    const uint8_t* data = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &data) && data != nullptr) {
+        profile->assign(data, data + length);
+    }
+}
+
 }  // namespace
 
 bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error) {
@@ -91,6 +100,7 @@ bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error
     const bool gray = IsGray(tiff);
     std::string sizeError;
     if (!AllocateImage(width, height, gray ? 1 : 3, image, &sizeError)) return fail(sizeError);
+    CopyProfile(tiff, &image->iccProfile);
     std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
     if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 1)) {
         return fail("damaged TIFF");

@@ -12,7 +12,9 @@
 #include "common/progress.h"
 #include "common/session.h"
 #include "image/image.h"
+#include "image/input_profile.h"
 #include "image/scale.h"
+#include "pack/file_io.h"
 #include "print/pack_option.h"
 #include "print/page_layout.h"
 #include "print/print_modes.h"
@@ -45,8 +47,52 @@ constexpr const char* kUsage =
     "  --page a4|letter         the paper size, the image fitted inside margins\n"
     "                           (default: the image's own size, one pixel per\n"
     "                           row, widened for unequal resolutions)\n"
+    "  --input-profile FILE     the ICC profile of the inputs, over the one they\n"
+    "                           embed (inputs without either are sRGB)\n"
+    "  --proof-profile FILE     proof through this CMYK output profile: the one\n"
+    "                           the colour table was made for (make-table --icc)\n"
     "  -j N                     print N inputs at a time\n"
     "  --quiet                  no progress bar\n";
+
+// Input and proof profiles, named on the command line.
+struct ColourOptions {
+    std::string inputProfilePath;
+    std::string proofProfilePath;
+    std::vector<uint8_t> inputProfile;  // bytes, read once before the first page
+    std::vector<uint8_t> proofProfile;
+};
+
+// Takes --input-profile and --proof-profile; false when the argument is
+// neither, *status kExitUsage on a missing value.
+bool TakeColourOption(ArgCursor* cursor, ColourOptions* colour, int* status) {
+    std::string error;
+    std::string* target = nullptr;
+    std::string value;
+    if (TakeOption(cursor, "--input-profile", &value, &error)) {
+        target = &colour->inputProfilePath;
+    } else if (TakeOption(cursor, "--proof-profile", &value, &error)) {
+        target = &colour->proofProfilePath;
+    } else {
+        return false;
+    }
+    if (!error.empty() || value.empty()) {
+        ReportError(error.empty() ? std::string("an empty profile path") : error);
+        *status = kExitUsage;
+    }
+    *target = value;
+    return true;
+}
+
+bool ReadColourProfiles(ColourOptions* colour, std::string* error) {
+    auto read = [&](const std::string& path, std::vector<uint8_t>* bytes) {
+        if (path.empty()) return true;
+        if (!ReadWholeFile(path, bytes, error)) return false;
+        if (bytes->empty()) *error = path + ": the file is empty";
+        return !bytes->empty();
+    };
+    return read(colour->inputProfilePath, &colour->inputProfile) &&
+           read(colour->proofProfilePath, &colour->proofProfile);
+}
 
 struct PrintOptions {
     std::vector<std::string> inputs;
@@ -59,6 +105,7 @@ struct PrintOptions {
     PageRequest page;
     int32_t jobs = 1;
     bool quiet = false;
+    ColourOptions colour;
 };
 
 // 1.0..3.0, or the library's own hundredths 100..300.
@@ -156,6 +203,7 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
             if (!error.empty() || !ParseInt(value, 1, 256, &options->jobs)) return bad("-j");
         } else if (TakeFlag(&cursor, "--quiet") || TakeFlag(&cursor, "-q")) {
             options->quiet = true;
+        } else if (TakeColourOption(&cursor, &options->colour, &status)) {
         } else if (arg[0] == '-' && arg[1] != '\0') {
             ReportError(std::string("unknown option '") + arg + "' (see sontra52 print --help)");
             return kExitUsage;
@@ -194,6 +242,7 @@ SessionOptions MakeSessionOptions(const PrintModeChoice& choice, const PrintOpti
 struct InputResult {
     bool ok = false;
     std::string error;
+    std::string warning;
     PagePlacement placement;
     PageOutput output;
 };
@@ -211,6 +260,10 @@ struct PrintContext {
 bool PrintInput(PrintContext* context, const std::string& input, const std::string& outputBase, InputResult* result) {
     Image image;
     if (!ReadImageFile(input, &image, &result->error)) return false;
+    if (!ConvertToSrgb(&image, context->options->colour.inputProfile, &result->warning, &result->error)) {
+        result->error = context->options->colour.inputProfilePath + ": " + result->error;
+        return false;
+    }
     image = context->mode->inks == 1 ? ToGray(image) : ToRgb(image);
     const PrintMode& mode = context->mode->mode;
     if (!LayoutPage(context->options->page, image.width, image.height, mode.xResolution, mode.yResolution,
@@ -267,6 +320,10 @@ int RunPrint(int argc, char** argv) {
         ReportError(error);
         return kExitFailure;
     }
+    if (!ReadColourProfiles(&options.colour, &error)) {
+        ReportError(error);
+        return kExitFailure;
+    }
     const Pack* pack = packModes.pack;
     const std::vector<PrintModeChoice>& modes = packModes.modes;
     const PrintModeChoice* mode = ChooseMode(modes, options.filter, &error);
@@ -309,6 +366,9 @@ int RunPrint(int argc, char** argv) {
 
     int status = kExitOk;
     for (size_t i = 0; i < results.size(); ++i) {
+        if (!results[i].warning.empty()) {
+            std::fprintf(stderr, "sontra52: warning: %s: %s\n", options.inputs[i].c_str(), results[i].warning.c_str());
+        }
         if (results[i].ok) {
             ReportInput(options.inputs[i], *mode, results[i]);
         } else {
