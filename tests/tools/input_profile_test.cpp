@@ -332,6 +332,47 @@ TEST(InputProfile, AWideGamutCopyPrintsLikeItsSrgbOriginal) {
     EXPECT_GE(ignoredError, 2.0);
 }
 
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whatever chroma a gray print has comes from the colour table: a gray image
+// (with or without a profile on the sRGB tone curve) prints dot for dot like
+// its neutral RGB copy.
+TEST(InputProfile, GrayInputsPrintLikeTheirNeutralRgbCopy) {
+    PngDesign gray;
+    gray.width = 256;
+    gray.height = 8;
+    gray.colorType = PNG_COLOR_TYPE_GRAY;
+    PngDesign rgb = gray;
+    rgb.colorType = PNG_COLOR_TYPE_RGB;
+    for (int y = 0; y < gray.height; ++y) {
+        for (int x = 0; x < gray.width; ++x) {
+            gray.samples.push_back(static_cast<uint8_t>(x));
+            rgb.samples.insert(rgb.samples.end(), 3, static_cast<uint8_t>(x));
+        }
+    }
+    PngDesign tagged = gray;
+    tagged.iccProfile = SaveProfile(CreateGammaGray(1.0));
+    ScratchDir dir;
+    testing::WriteBytes(dir.File("gray.png"), testing::EncodePng(gray));
+    testing::WriteBytes(dir.File("rgb.png"), testing::EncodePng(rgb));
+    testing::WriteBytes(dir.File("tagged.png"), testing::EncodePng(tagged));
+    const testing::CommandRun run =
+        RunSontra52(dir, "print " + dir.File("gray.png") + " " + dir.File("rgb.png") + " " + dir.File("tagged.png") +
+                             " -o " + dir.File("out") + " --quiet --mode " + kPhotoMode);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* ink : {"cyan", "magenta", "yellow", "black", "light-cyan", "light-magenta"}) {
+        SCOPED_TRACE(ink);
+        const std::vector<uint8_t> fromGray = ReadFileBytes(dir.File(std::string("out/gray-") + ink + ".png"));
+        ASSERT_FALSE(fromGray.empty());
+        EXPECT_EQ(fromGray, ReadFileBytes(dir.File(std::string("out/rgb-") + ink + ".png")));
+        // The linear-light profile does convert: its planes differ.
+        EXPECT_NE(fromGray, ReadFileBytes(dir.File(std::string("out/tagged-") + ink + ".png")));
+    }
+}
+
 TEST(InputProfile, PrintReportsProfileProblems) {
     ScratchDir dir;
     const Image chart = PatchChart({{200, 100, 50}}, 1, 8);
