@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/reference_charts.h"
 #include "image/image.h"
 #include "image_fixtures.h"
 
@@ -62,18 +63,8 @@ std::vector<Out> Convert(cmsHPROFILE from, cmsUInt32Number inFormat, cmsHPROFILE
     return out;
 }
 
-// The 24 ColorChecker patches in sRGB (8 bits).
-inline const std::vector<std::array<uint8_t, 3>>& ColorCheckerSrgb() {
-    static const std::vector<std::array<uint8_t, 3>> patches = {
-        {115, 82, 68},   {194, 150, 130}, {98, 122, 157},  {87, 108, 67},   {133, 128, 177}, {103, 189, 170},
-        {214, 126, 44},  {80, 91, 166},   {193, 90, 99},   {94, 60, 108},   {157, 188, 64},  {224, 163, 46},
-        {56, 61, 150},   {70, 148, 73},   {175, 54, 60},   {231, 199, 31},  {187, 86, 149},  {8, 133, 161},
-        {243, 243, 242}, {200, 200, 200}, {160, 160, 160}, {122, 122, 121}, {85, 85, 85},    {52, 52, 52}};
-    return patches;
-}
-
 // An image of flat square patches, `columns` to a row, each `size` pixels.
-inline Image PatchChart(const std::vector<std::array<uint8_t, 3>>& patches, int columns, int size) {
+inline Image PatchChart(const std::vector<Rgb8>& patches, int columns, int size) {
     Image image;
     const int rows = static_cast<int>((patches.size() + columns - 1) / columns);
     image.width = columns * size;

@@ -278,7 +278,6 @@ TEST(InputProfile, GrayStaysGrayAndNeutral) {
 namespace sontra52::tools {
 namespace {
 
-using testing::ColorCheckerSrgb;
 using testing::MeanDeltaE00;
 using testing::PatchChart;
 using testing::ProofPatches;

@@ -2,6 +2,8 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "generate/model_tables.h"
@@ -139,10 +141,27 @@ bool BuildModelProfile(bool glossy, std::vector<uint8_t>* bytes, std::string* er
     return ok;
 }
 
+void SplitPair(double amount, double* dark, double* light) {
+    const double a = std::clamp(amount, 0.0, 1.0);
+    const double toDark = std::clamp((a - 0.25) / 0.5, 0.0, 1.0);
+    *dark = a * toDark;
+    *light = 3 * a * (1 - toDark);
+    if (*light > 1) {  // more than a solid of light ink: the rest as dark
+        *dark += (*light - 1) / 3;
+        *light = 1;
+    }
+}
+
 bool BuildTableFromProfile(const std::vector<uint8_t>& bytes, const IccTableOptions& options, ColorTable* table,
                            std::string* error) {
     if (options.points < 2 || options.points > kMaxTablePoints) {
         *error = "points must lie in 2..32";
+        return false;
+    }
+    const int channels = options.lightInks ? 6 : 4;
+    if (!options.response.empty() && options.response.size() != static_cast<size_t>(channels)) {
+        *error = "the print mode's table has " + std::to_string(options.response.size()) + " channels, not " +
+                 std::to_string(channels);
         return false;
     }
     cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
@@ -155,26 +174,54 @@ bool BuildTableFromProfile(const std::vector<uint8_t>& bytes, const IccTableOpti
         *error = "the profile's colour space is not CMYK";
         return false;
     }
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_8, profile, TYPE_CMYK_8, INTENT_PERCEPTUAL, 0);
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(profile);
-    if (transform == nullptr) {
-        *error = "LittleCMS cannot transform sRGB into this profile with the perceptual intent";
+    cmsHPROFILE input = options.inputProfile.empty()
+                            ? cmsCreate_sRGBProfile()
+                            : cmsOpenProfileFromMem(options.inputProfile.data(),
+                                                    static_cast<cmsUInt32Number>(options.inputProfile.size()));
+    if (input == nullptr || cmsGetColorSpace(input) != cmsSigRgbData) {
+        if (input != nullptr) cmsCloseProfile(input);
+        cmsCloseProfile(profile);
+        *error = "the input profile is not an RGB ICC profile LittleCMS can read";
         return false;
     }
-    const int channels = options.lightInks ? 6 : 4;
+    const cmsUInt32Number flags = options.blackPointCompensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
+    cmsHTRANSFORM transform = cmsCreateTransform(input, TYPE_RGB_16, profile, TYPE_CMYK_16,
+                                                 static_cast<cmsUInt32Number>(options.intent), flags);
+    cmsCloseProfile(input);
+    cmsCloseProfile(profile);
+    if (transform == nullptr) {
+        *error = "LittleCMS cannot transform into this profile with the chosen intent";
+        return false;
+    }
+    // Amount (0..1) of table channel c as a byte: through the mode's
+    // response when there is one.
+    auto byteOf = [&](int c, double amount) {
+        if (!options.response.empty()) return ByteForShare(options.response[c], amount);
+        return static_cast<uint8_t>(std::lround(std::clamp(amount, 0.0, 1.0) * 255));
+    };
     SampleTable(
         EvenAxis(options.points), channels,
         [&](int r, int g, int b, uint8_t* out) {
-            const uint8_t rgb[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
-            uint8_t cmyk[4];
+            const cmsUInt16Number rgb[3] = {static_cast<cmsUInt16Number>(r * 257),
+                                            static_cast<cmsUInt16Number>(g * 257),
+                                            static_cast<cmsUInt16Number>(b * 257)};
+            cmsUInt16Number cmyk[4];
             cmsDoTransform(transform, rgb, cmyk, 1);
+            double amount[4];
+            for (int i = 0; i < 4; ++i) amount[i] = cmyk[i] / 65535.0;
             if (channels == 4) {
-                std::memcpy(out, cmyk, 4);
-            } else {
-                SixInksFromCmyk({cmyk[0], cmyk[1], cmyk[2], cmyk[3]}, out);
+                for (int i = 0; i < 4; ++i) out[i] = byteOf(i, amount[i]);
+                return;
             }
+            double dark = 0;
+            double light = 0;
+            for (int pair = 0; pair < 2; ++pair) {
+                SplitPair(amount[pair], &dark, &light);
+                out[2 * pair] = byteOf(2 * pair, dark);
+                out[2 * pair + 1] = byteOf(2 * pair + 1, light);
+            }
+            out[4] = byteOf(4, amount[2]);
+            out[5] = byteOf(5, amount[3]);
         },
         table);
     cmsDeleteTransform(transform);
@@ -184,6 +231,14 @@ bool BuildTableFromProfile(const std::vector<uint8_t>& bytes, const IccTableOpti
     table->densityHigh = 100;
     for (int16_t& level : table->levels) level = 2;
     return true;
+}
+
+uint8_t ByteForShare(const std::array<double, 256>& curve, double share) {
+    const auto above = std::lower_bound(curve.begin(), curve.end(), share);
+    if (above == curve.end()) return 255;
+    const int b = static_cast<int>(above - curve.begin());
+    if (b > 0 && share - curve[b - 1] < *above - share) return static_cast<uint8_t>(b - 1);
+    return static_cast<uint8_t>(b);
 }
 
 }  // namespace sontra52::tools

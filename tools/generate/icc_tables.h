@@ -3,6 +3,7 @@
 // a vendor profile.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,11 +16,30 @@ struct IccTableOptions {
     int points = 17;         // grid points per axis, 2..32
     bool lightInks = false;  // six channels: cyan and magenta split into dark and light
     int dotClass = 350;      // densityLow: 250, 350 or 500
+    int intent = 0;          // LittleCMS's: 0 perceptual, 1 relative, 2 saturation, 3 absolute colorimetric
+    bool blackPointCompensation = false;
+    std::vector<uint8_t> inputProfile;  // the RGB space of the table's input; empty for sRGB
+    // Per table channel, the dot share each byte gives on the print mode the
+    // table is for (see colour/ink_response.h); the table then holds the
+    // bytes whose dot shares are the profile's ink amounts. Empty: the
+    // amounts are written as bytes directly.
+    std::vector<std::array<double, 256>> response;
 };
 
-// sRGB to the profile's CMYK with the perceptual intent at every node.
+// The input space (sRGB or options.inputProfile) to the profile's CMYK with
+// the chosen intent at every node; for six channels cyan and magenta are
+// split into dark and light ink (one dark unit stands for three light).
 bool BuildTableFromProfile(const std::vector<uint8_t>& profile, const IccTableOptions& options, ColorTable* table,
                            std::string* error);
+
+// The smallest byte whose share (0..1) reaches `share` in a monotone curve,
+// or the byte below when that one lies nearer.
+uint8_t ByteForShare(const std::array<double, 256>& curve, double share);
+
+// Dark and light shares (0..1) for an amount of a dark/light pair in dark
+// units: light ink alone up to a quarter, handing over to dark until three
+// quarters, dark alone above.
+void SplitPair(double amount, double* dark, double* light);
 
 // An ICC v4 CMYK output profile (Lab PCS) of the printer model: BToA0 samples
 // the model through sRGB, AToB0 a simple subtractive forward model. The

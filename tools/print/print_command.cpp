@@ -60,6 +60,7 @@ struct ColourOptions {
     std::string proofProfilePath;
     std::vector<uint8_t> inputProfile;  // bytes, read once before the first page
     std::vector<uint8_t> proofProfile;
+    ProofProfile proof;  // opened from proofProfile
 };
 
 // Takes --input-profile and --proof-profile; false when the argument is
@@ -90,8 +91,15 @@ bool ReadColourProfiles(ColourOptions* colour, std::string* error) {
         if (bytes->empty()) *error = path + ": the file is empty";
         return !bytes->empty();
     };
-    return read(colour->inputProfilePath, &colour->inputProfile) &&
-           read(colour->proofProfilePath, &colour->proofProfile);
+    if (!read(colour->inputProfilePath, &colour->inputProfile) ||
+        !read(colour->proofProfilePath, &colour->proofProfile)) {
+        return false;
+    }
+    if (!colour->proofProfile.empty() && !OpenProofProfile(colour->proofProfile, &colour->proof, error)) {
+        *error = colour->proofProfilePath + ": " + *error;
+        return false;
+    }
+    return true;
 }
 
 struct PrintOptions {
@@ -290,7 +298,8 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
     AddProgressTotal(&context->progress, static_cast<uint64_t>(result->placement.pageHeight));
     const bool printed = PrintPage(
         &session, result->placement.pageHeight, [&](int32_t y, uint8_t* out) { ReadPageRow(&rows, y, out); },
-        outputBase, &context->progress, &result->output, &why);
+        outputBase, &context->progress, &result->output, &why,
+        context->options->colour.proof.transform ? &context->options->colour.proof : nullptr);
     CloseSession(&session);
     if (!printed) result->error = input + ": " + why;
     return printed;

@@ -38,7 +38,7 @@ uint64_t CountDots(const uint8_t* row, int32_t width) {
 }
 
 bool PrintPage(Session* session, int32_t pageHeight, const PageRowFunction& rows, const std::string& outputBase,
-               Progress* progress, PageOutput* output, std::string* error) {
+               Progress* progress, PageOutput* output, std::string* error, const ProofProfile* proofProfile) {
     const PrintMode& mode = session->mode;
     const int32_t width = mode.lineWidth;
     const int32_t planes = PlaneCount(mode);
@@ -49,6 +49,17 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowFunction& rows
     ProofRenderer proof;
     StartProof(planes, width, pageHeight, mode.xResolution, mode.yResolution, session->lut->densityLow,
                session->lut->densityHigh, &proof);
+    ProfileProofRenderer profileProof;
+    if (proofProfile != nullptr) {
+        StartProfileProof(*proofProfile, planes, width, pageHeight, mode.xResolution, mode.yResolution, &profileProof);
+    }
+    auto addProofRow = [&](const uint8_t* rowPlanes, uint8_t* rgbOut) {
+        return proofProfile != nullptr ? AddProfileProofRow(&profileProof, rowPlanes, rowBytes, rgbOut)
+                                       : AddProofRow(&proof, rowPlanes, rowBytes, rgbOut);
+    };
+    auto flushProof = [&](uint8_t* rgbOut) {
+        return proofProfile != nullptr ? FlushProfileProof(&profileProof, rgbOut) : FlushProof(&proof, rgbOut);
+    };
 
     *output = PageOutput{};
     PageFiles page;
@@ -89,15 +100,14 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowFunction& rows
                 return false;
             }
         }
-        if (AddProofRow(&proof, dots.data(), rowBytes, proofRow.data()) &&
-            !WritePngRow(&page.writers[planes], proofRow.data(), error)) {
+        if (addProofRow(dots.data(), proofRow.data()) && !WritePngRow(&page.writers[planes], proofRow.data(), error)) {
             Abandon(&page);
             return false;
         }
         if (progress != nullptr && (y + 1) % kProgressStep == 0) AdvanceProgress(progress, kProgressStep);
     }
     if (progress != nullptr) AdvanceProgress(progress, static_cast<uint64_t>(pageHeight % kProgressStep));
-    if (FlushProof(&proof, proofRow.data()) && !WritePngRow(&page.writers[planes], proofRow.data(), error)) {
+    if (flushProof(proofRow.data()) && !WritePngRow(&page.writers[planes], proofRow.data(), error)) {
         Abandon(&page);
         return false;
     }

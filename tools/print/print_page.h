@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/profile_proof.h"
 #include "common/progress.h"
 #include "common/session.h"
 
@@ -24,9 +25,10 @@ struct PageOutput {
 
 // Writes <outputBase>-<ink>.png for every plane and <outputBase>-proof.png;
 // the page is session->mode.lineWidth wide. Files appear only when all are
-// complete. progress may be null.
+// complete. progress may be null. With a proof profile the proof goes through
+// it (colour/profile_proof.h) instead of the virtual printer.
 bool PrintPage(Session* session, int32_t pageHeight, const PageRowFunction& rows, const std::string& outputBase,
-               Progress* progress, PageOutput* output, std::string* error);
+               Progress* progress, PageOutput* output, std::string* error, const ProofProfile* proofProfile = nullptr);
 
 // Dots set in a packed row of width pixels (bits past width ignored).
 uint64_t CountDots(const uint8_t* row, int32_t width);

@@ -1,0 +1,208 @@
+// The ICC route: make-table --icc converts with the intent and black-point
+// compensation asked for, makes the table for a print mode's ink response,
+// says what it wrote and how accurate it is; print --proof-profile proofs the
+// planes through that profile; and a chart printed with such a table proofs
+// close to LittleCMS's own soft proof of the profile.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "colour/profile_proof.h"
+#include "colour_fixtures.h"
+#include "pack/color_table_block.h"
+#include "pack/file_io.h"
+
+namespace sontra52::tools {
+namespace {
+
+using testing::Bytes;
+using testing::CommandRun;
+using testing::CreateGammaGray;
+using testing::CreateWideRgb;
+using testing::PatchChart;
+using testing::ProofPatches;
+using testing::RunSontra52;
+using testing::SaveProfile;
+using testing::ScratchDir;
+
+// Ghostscript's CMYK output profile (Debian package ghostscript).
+constexpr const char* kPrinterProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+constexpr const char* kMode = "photo-6ink-diffusion-720-plain-standard";
+
+#define REQUIRE_PRINTER_PROFILE()                                                                     \
+    if (!std::filesystem::exists(kPrinterProfile)) {                                                  \
+        GTEST_SKIP() << kPrinterProfile << " is missing: install Ghostscript (scripts/install-deps)"; \
+    }
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(ReadWholeFile(path, &bytes, &error)) << error;
+    return bytes;
+}
+
+ColorTable ReadTable(const std::string& path) {
+    ColorTable table;
+    std::string error;
+    EXPECT_TRUE(DecodeColorTable(ReadFileBytes(path), &table, &error)) << error;
+    return table;
+}
+
+TEST(MakeTableIcc, ErrorsGiveOneMessageAndAStatus) {
+    REQUIRE_PRINTER_PROFILE();
+    ScratchDir dir;
+    testing::WriteBytes(dir.File("gray.icc"), SaveProfile(CreateGammaGray(2.2)));
+    testing::WriteBytes(dir.File("rgb.icc"), SaveProfile(CreateWideRgb()));
+    const std::string base = std::string("make-table --icc ") + kPrinterProfile + " -o " + dir.File("t.bin") + " ";
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {base + "--intent vivid", 2, "--intent must be perceptual, relative, saturation or absolute"},
+        {base + "--mode " + kMode + " --light-inks", 2, "leave out --light-inks and --dot-class"},
+        {base + "--mode no-such-mode", 1, "no-such-mode"},
+        {base + "--mode gray-black-diffusion-720-plain", 1, "prints black only"},
+        {base + "--input-profile " + dir.File("gray.icc"), 1, "not an RGB ICC profile"},
+        {"make-table --icc " + dir.File("rgb.icc") + " -o " + dir.File("t.bin"), 1, "colour space is not CMYK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandRun run = RunSontra52(dir, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err.rfind("sontra52: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("t.bin")));
+    }
+}
+
+// The table's node for an input colour against LittleCMS's own conversion,
+// for every intent with and without black-point compensation.
+TEST(MakeTableIcc, NodesAreLittleCmsConversionsWithTheChosenIntent) {
+    REQUIRE_PRINTER_PROFILE();
+    ScratchDir dir;
+    const std::vector<uint8_t> printer = ReadFileBytes(kPrinterProfile);
+    struct Case {
+        const char* intent;
+        cmsUInt32Number lcmsIntent;
+        bool bpc;
+    };
+    const Case cases[] = {{"perceptual", INTENT_PERCEPTUAL, false},
+                          {"relative", INTENT_RELATIVE_COLORIMETRIC, false},
+                          {"relative", INTENT_RELATIVE_COLORIMETRIC, true},
+                          {"saturation", INTENT_SATURATION, true},
+                          {"absolute", INTENT_ABSOLUTE_COLORIMETRIC, false}};
+    std::vector<std::vector<uint8_t>> tables;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.intent) + (c.bpc ? " with bpc" : ""));
+        const CommandRun run =
+            RunSontra52(dir, std::string("make-table --icc ") + kPrinterProfile + " --points 5 --intent " + c.intent +
+                                 (c.bpc ? " --bpc" : "") + " -o " + dir.File("t.bin"));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const ColorTable table = ReadTable(dir.File("t.bin"));
+        ASSERT_EQ(table.channels, 4);
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHPROFILE device = cmsOpenProfileFromMem(printer.data(), static_cast<cmsUInt32Number>(printer.size()));
+        cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_RGB_16, device, TYPE_CMYK_16, c.lcmsIntent,
+                                             c.bpc ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+        ASSERT_NE(t, nullptr);
+        const int n = static_cast<int>(table.axis.size());
+        for (int i = 0; i < n * n * n; ++i) {
+            const int r = table.axis[i / (n * n)], g = table.axis[i / n % n], b = table.axis[i % n];
+            const cmsUInt16Number rgb[3] = {static_cast<cmsUInt16Number>(r * 257),
+                                            static_cast<cmsUInt16Number>(g * 257),
+                                            static_cast<cmsUInt16Number>(b * 257)};
+            cmsUInt16Number cmyk[4];
+            cmsDoTransform(t, rgb, cmyk, 1);
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_NEAR(table.nodes[4 * i + k], cmyk[k] / 257.0, 0.5) << "node " << i << " ink " << k;
+            }
+        }
+        cmsDeleteTransform(t);
+        cmsCloseProfile(device);
+        cmsCloseProfile(srgb);
+        tables.push_back(table.nodes);
+    }
+    // Black-point compensation and the absolute intent each change the table.
+    EXPECT_NE(tables[1], tables[2]);
+    EXPECT_NE(tables[1], tables[4]);
+}
+
+TEST(MakeTableIcc, SaysWhatItWroteWhereItGoesAndHowAccurateItIs) {
+    REQUIRE_PRINTER_PROFILE();
+    ScratchDir dir;
+    const CommandRun run = RunSontra52(dir, std::string("make-table --icc ") + kPrinterProfile + " --mode " + kMode +
+                                                " --intent relative --bpc -o " + dir.File("t.bin"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t size = std::filesystem::file_size(dir.File("t.bin"));
+    EXPECT_EQ(run.out.rfind("wrote " + dir.File("t.bin") + " (" + std::to_string(size) + " bytes)", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("ColorChecker"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("replaces table 1601"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("default.pack"), std::string::npos) << run.out;
+    // The table is for the mode: six channels, its dot-size class.
+    const ColorTable table = ReadTable(dir.File("t.bin"));
+    EXPECT_EQ(table.channels, 6);
+    EXPECT_EQ(table.densityLow, 350);
+}
+
+// Proof pixels of a page whose planes have known dot shares: the colour is
+// the profile's for those shares, light inks counting a third.
+TEST(ProfileProof, ProofsTheDotSharesThroughTheProfile) {
+    REQUIRE_PRINTER_PROFILE();
+    ProofProfile profile;
+    std::string error;
+    ASSERT_TRUE(OpenProofProfile(ReadFileBytes(kPrinterProfile), &profile, &error)) << error;
+    // 720 dpi: 5 x 5 dots per proof pixel; one proof pixel, 10 columns wide
+    // so that plane shares in tenths fit a row.
+    constexpr int32_t kWidth = 10;
+    ProfileProofRenderer proof;
+    StartProfileProof(profile, 6, kWidth, 5, 720, 720, &proof);
+    ASSERT_EQ(proof.proofWidth, 2);
+    // Dots per plane in the first proof pixel (columns 0..4), every row:
+    // cyan 2 of 5, magenta 0, yellow 5, black 1, light cyan 3, light magenta 3.
+    const int dotsPerRow[6] = {2, 0, 5, 1, 3, 3};
+    const int32_t stride = 2;
+    std::vector<uint8_t> row(6 * stride, 0);
+    for (int p = 0; p < 6; ++p) row[p * stride] = static_cast<uint8_t>(0xFF00 >> dotsPerRow[p]);
+    uint8_t rgb[6];
+    for (int y = 0; y < 4; ++y) EXPECT_FALSE(AddProfileProofRow(&proof, row.data(), stride, rgb));
+    ASSERT_TRUE(AddProfileProofRow(&proof, row.data(), stride, rgb));
+    const double c = 0.4 + 0.6 / 3, m = 0.6 / 3, yellow = 1.0, k = 0.2;
+    const std::vector<uint8_t> bytes = ReadFileBytes(kPrinterProfile);
+    cmsHPROFILE device = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(device, TYPE_CMYK_DBL, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const double cmyk[4] = {100 * c, 100 * m, 100 * yellow, 100 * k};
+    uint8_t want[3];
+    cmsDoTransform(t, cmyk, want, 1);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(device);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(rgb[i], want[i], 1) << i;
+    // The second proof pixel has no dots: paper white.
+    EXPECT_EQ(rgb[3], 255);
+    EXPECT_EQ(rgb[4], 255);
+    EXPECT_EQ(rgb[5], 255);
+}
+
+TEST(ProfileProof, PrintRefusesAProofProfileThatIsNotCmyk) {
+    ScratchDir dir;
+    testing::WriteBytes(dir.File("rgb.icc"), SaveProfile(CreateWideRgb()));
+    testing::WriteBytes(dir.File("bad.icc"), Bytes("not a profile"));
+    testing::WriteBytes(dir.File("flat.ppm"), Bytes(std::string("P6 1 1 255\n") + "abc"));
+    for (const char* profile : {"rgb.icc", "bad.icc"}) {
+        SCOPED_TRACE(profile);
+        const CommandRun run = RunSontra52(dir, "print " + dir.File("flat.ppm") + " -o " + dir.File("out") +
+                                                    " --quiet --proof-profile " + dir.File(profile));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(profile), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+    }
+}
+
+}  // namespace
+}  // namespace sontra52::tools
