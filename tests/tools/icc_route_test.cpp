@@ -204,5 +204,69 @@ TEST(ProfileProof, PrintRefusesAProofProfileThatIsNotCmyk) {
     }
 }
 
+// LittleCMS's soft proof of sRGB colours on the profile: sRGB to the
+// profile's CMYK (intent, black-point compensation) and back to Lab.
+std::vector<cmsCIELab> SoftProof(const std::vector<Rgb8>& colours, cmsUInt32Number intent, bool bpc) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(kPrinterProfile);
+    cmsHPROFILE device = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM to = cmsCreateTransform(srgb, TYPE_RGB_8, device, TYPE_CMYK_DBL, intent,
+                                          bpc ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+    cmsHTRANSFORM back = cmsCreateTransform(device, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    std::vector<cmsCIELab> labs;
+    for (const Rgb8& colour : colours) {
+        double cmyk[4];
+        cmsDoTransform(to, colour.data(), cmyk, 1);
+        cmsCIELab value;
+        cmsDoTransform(back, cmyk, &value, 1);
+        labs.push_back(value);
+    }
+    cmsDeleteTransform(back);
+    cmsDeleteTransform(to);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(device);
+    return labs;
+}
+
+TEST(ProfileProof, AChartPrintedWithAnIccTableProofsLikeLittleCmsSoftProof) {
+    REQUIRE_PRINTER_PROFILE();
+    ScratchDir dir;
+    ASSERT_TRUE(std::filesystem::copy_file(SONTRA52_DEFAULT_PACK_PATH, dir.File("copy.pack")));
+    const CommandRun made = RunSontra52(dir, std::string("make-table --icc ") + kPrinterProfile + " --mode " + kMode +
+                                                 " --intent relative --bpc -o " + dir.File("t.bin"));
+    ASSERT_EQ(made.status, 0) << made.err;
+    const CommandRun added =
+        RunSontra52(dir, "pack add " + dir.File("copy.pack") + " --id 1601 --kind color-table " + dir.File("t.bin"));
+    ASSERT_EQ(added.status, 0) << added.err;
+    constexpr int kColumns = 6;
+    const std::vector<Rgb8>& patches = ColorCheckerSrgb();
+    const Image chart = PatchChart(patches, kColumns, 40);
+    testing::PngDesign png;
+    png.width = chart.width;
+    png.height = chart.height;
+    png.samples = chart.pixels;
+    testing::WriteBytes(dir.File("chart.png"), testing::EncodePng(png));
+    const CommandRun printed =
+        RunSontra52(dir, "print " + dir.File("chart.png") + " -o " + dir.File("out") + " --quiet --pack " +
+                             dir.File("copy.pack") + " --mode " + kMode + " --proof-profile " + kPrinterProfile);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    Image proof;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(dir.File("out/chart-proof.png"), &proof, &error)) << error;
+    const std::vector<cmsCIELab> proofed = ProofPatches(proof, patches.size(), kColumns);
+    const std::vector<cmsCIELab> soft = SoftProof(patches, INTENT_RELATIVE_COLORIMETRIC, true);
+    double worst = 0;
+    for (size_t i = 0; i < patches.size(); ++i) {
+        worst = std::max(worst, testing::DeltaE00(proofed[i], soft[i]));
+        if (getenv("DEBUGP")) printf("%2zu proof L %5.1f a %5.1f b %5.1f  soft L %5.1f a %5.1f b %5.1f  dE %.2f\n", i, proofed[i].L, proofed[i].a, proofed[i].b, soft[i].L, soft[i].a, soft[i].b, testing::DeltaE00(proofed[i], soft[i]));
+    }
+    const double mean = testing::MeanDeltaE00(proofed, soft);
+    RecordProperty("mean_dE00", std::to_string(mean));
+    RecordProperty("max_dE00", std::to_string(worst));
+    EXPECT_LE(mean, 2.0);
+}
+
 }  // namespace
 }  // namespace sontra52::tools

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "generate/icc_tables.h"
 #include "print/proof.h"
 
 namespace sontra52::tools {
 namespace {
-
-// Light inks hold a third of their dark partner's dye.
-constexpr double kLightInkShare = 1.0 / 3.0;
 
 void WriteBand(ProfileProofRenderer* proof, uint8_t* rgbOut) {
     double shares[6];
@@ -43,8 +41,8 @@ void CmykOfPlanes(const double* shares, int32_t planes, double cmyk[4]) {
     }
     for (int k = 0; k < 4; ++k) cmyk[k] = shares[k];
     if (planes == 6) {
-        cmyk[0] = std::min(1.0, cmyk[0] + kLightInkShare * shares[4]);
-        cmyk[1] = std::min(1.0, cmyk[1] + kLightInkShare * shares[5]);
+        cmyk[0] = std::min(1.0, cmyk[0] + kLightInkStrength * shares[4]);
+        cmyk[1] = std::min(1.0, cmyk[1] + kLightInkStrength * shares[5]);
     }
 }
 

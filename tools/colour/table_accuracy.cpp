@@ -6,8 +6,6 @@
 #include <cmath>
 #include <memory>
 
-#include "colour/ink_response.h"
-#include "colour/profile_proof.h"
 #include "colour/reference_charts.h"
 
 namespace sontra52::tools {
@@ -23,15 +21,6 @@ Profile Open(const std::vector<uint8_t>& bytes) {
 Transform Make(void* from, cmsUInt32Number in, void* to, cmsUInt32Number out, cmsUInt32Number intent,
                cmsUInt32Number flags) {
     return {cmsCreateTransform(from, in, to, out, intent, flags), cmsDeleteTransform};
-}
-
-// Dot share of a table channel at a fractional byte.
-double ShareOf(const IccTableOptions& options, int channel, double byte) {
-    if (options.response.empty()) return byte / 255.0;
-    const auto& curve = options.response[channel];
-    const int low = std::clamp(static_cast<int>(byte), 0, 254);
-    const double t = std::clamp(byte - low, 0.0, 1.0);
-    return curve[low] * (1 - t) + curve[low + 1] * t;
 }
 
 void Summarise(const std::vector<double>& deltas, DeltaFigures* figures) {
@@ -121,12 +110,16 @@ bool MeasureTableAccuracy(const ColorTable& table, const IccTableOptions& option
             const double at[3] = {value[0] * 255, value[1] * 255, value[2] * 255};
             double bytes[6];
             LookUpTable(table, at, bytes);
-            double shares[6];
-            for (int ch = 0; ch < table.channels; ++ch) {
-                shares[PlaneOfChannel(table.channels, ch)] = ShareOf(options, ch, bytes[ch]);
+            if (options.separation && table.channels == 6) {
+                uint8_t node[6];
+                for (int ch = 0; ch < 6; ++ch) node[ch] = static_cast<uint8_t>(std::lround(bytes[ch]));
+                SeparateLightInks(node);
+                std::copy(node, node + 6, bytes);
             }
+            double shares[6];
+            for (int ch = 0; ch < table.channels; ++ch) shares[ch] = ShareOfByte(options, ch, bytes[ch]);
             double amounts[4];
-            CmykOfPlanes(shares, table.channels, amounts);
+            CmykOfChannels(shares, table.channels, amounts);
             for (double& a : amounts) a *= 100;  // LittleCMS's CMYK in doubles is 0..100
             cmsCIELab printed;
             cmsDoTransform(printerToLab.get(), amounts, &printed, 1);

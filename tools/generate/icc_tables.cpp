@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kProfileGridPoints = 33;  // BToA0 samples per Lab axis
 constexpr int kForwardGridPoints = 9;   // AToB0 samples per ink
+constexpr int kBlackTradeSteps = 16;
+constexpr double kLightStep = 1.0 / 128;  // light share given back per step when a pair exceeds its bounds    // black traded for colour inks in 16ths, where bounds bite
 
 struct LabToRgb {
     cmsHTRANSFORM transform = nullptr;
@@ -141,6 +143,45 @@ bool BuildModelProfile(bool glossy, std::vector<uint8_t>* bytes, std::string* er
     return ok;
 }
 
+void SeparateLightInks(uint8_t node[6]) {
+    const int k = node[5];
+    for (int pair = 0; pair < 2; ++pair) {
+        int dark = node[2 * pair];
+        int light = node[2 * pair + 1];
+        const int a = light + 2 * (dark + k) > 511 ? light + 2 * (dark + k) - 511 : 0;
+        const int b = std::max(a, light + k + dark > 254 ? (light + k + dark - 253) / 2 : 0);
+        if (light < 3 * b) {
+            dark += light / 3;
+            light = 0;
+        } else {
+            dark += b;
+            light -= 3 * b;
+        }
+        if (k + dark > 255) dark = 255 - k;
+        node[2 * pair] = static_cast<uint8_t>(std::min(dark, 254));
+        node[2 * pair + 1] = static_cast<uint8_t>(std::min(light, 254));
+    }
+}
+
+double ShareOfByte(const IccTableOptions& options, int channel, double byte) {
+    if (options.response.empty()) return std::clamp(byte, 0.0, 255.0) / 255.0;
+    const auto& curve = options.response[channel];
+    const int low = std::clamp(static_cast<int>(byte), 0, 254);
+    const double t = std::clamp(byte - low, 0.0, 1.0);
+    return curve[low] * (1 - t) + curve[low + 1] * t;
+}
+
+void CmykOfChannels(const double* shares, int channels, double cmyk[4]) {
+    if (channels == 4) {
+        std::copy(shares, shares + 4, cmyk);
+        return;
+    }
+    cmyk[0] = std::min(1.0, shares[0] + kLightInkStrength * shares[1]);
+    cmyk[1] = std::min(1.0, shares[2] + kLightInkStrength * shares[3]);
+    cmyk[2] = shares[4];
+    cmyk[3] = shares[5];
+}
+
 void SplitPair(double amount, double* dark, double* light) {
     const double a = std::clamp(amount, 0.0, 1.0);
     const double toDark = std::clamp((a - 0.25) / 0.5, 0.0, 1.0);
@@ -187,9 +228,15 @@ bool BuildTableFromProfile(const std::vector<uint8_t>& bytes, const IccTableOpti
     const cmsUInt32Number flags = options.blackPointCompensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
     cmsHTRANSFORM transform = cmsCreateTransform(input, TYPE_RGB_16, profile, TYPE_CMYK_16,
                                                  static_cast<cmsUInt32Number>(options.intent), flags);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab =
+        cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsCloseProfile(lab);
     cmsCloseProfile(input);
     cmsCloseProfile(profile);
-    if (transform == nullptr) {
+    if (transform == nullptr || toLab == nullptr) {
+        if (transform != nullptr) cmsDeleteTransform(transform);
+        if (toLab != nullptr) cmsDeleteTransform(toLab);
         *error = "LittleCMS cannot transform into this profile with the chosen intent";
         return false;
     }
@@ -198,6 +245,40 @@ bool BuildTableFromProfile(const std::vector<uint8_t>& bytes, const IccTableOpti
     auto byteOf = [&](int c, double amount) {
         if (!options.response.empty()) return ByteForShare(options.response[c], amount);
         return static_cast<uint8_t>(std::lround(std::clamp(amount, 0.0, 1.0) * 255));
+    };
+    auto nodeOf = [&](const double amount[4], uint8_t* out) {
+        if (channels == 4) {
+            for (int i = 0; i < 4; ++i) out[i] = byteOf(i, amount[i]);
+            return;
+        }
+        out[4] = byteOf(4, amount[2]);
+        out[5] = byteOf(5, amount[3]);
+        const int k = out[5];
+        double dark = 0;
+        double light = 0;
+        for (int pair = 0; pair < 2; ++pair) {
+            SplitPair(amount[pair], &dark, &light);
+            // Within the error-diffusion bounds the engine leaves the pair as
+            // it is: take light ink back, the same amount as dark, until the
+            // pair fits.
+            for (;;) {
+                const int d = byteOf(2 * pair, dark);
+                const int l = byteOf(2 * pair + 1, light);
+                out[2 * pair] = static_cast<uint8_t>(d);
+                out[2 * pair + 1] = static_cast<uint8_t>(l);
+                if (!options.separation || light <= 0 || dark >= 1 || (l + k + d <= 254 && l + 2 * (d + k) <= 511)) {
+                    break;
+                }
+                light = std::max(0.0, light - kLightStep);
+                dark = std::min(1.0, std::clamp(amount[pair], 0.0, 1.0) - kLightInkStrength * light);
+            }
+        }
+    };
+    auto labOf = [&](const double amount[4]) {
+        const double percent[4] = {100 * amount[0], 100 * amount[1], 100 * amount[2], 100 * amount[3]};
+        cmsCIELab value;
+        cmsDoTransform(toLab, percent, &value, 1);
+        return value;
     };
     SampleTable(
         EvenAxis(options.points), channels,
@@ -209,21 +290,40 @@ bool BuildTableFromProfile(const std::vector<uint8_t>& bytes, const IccTableOpti
             cmsDoTransform(transform, rgb, cmyk, 1);
             double amount[4];
             for (int i = 0; i < 4; ++i) amount[i] = cmyk[i] / 65535.0;
-            if (channels == 4) {
-                for (int i = 0; i < 4; ++i) out[i] = byteOf(i, amount[i]);
-                return;
+            nodeOf(amount, out);
+            if (channels != 6 || !options.separation) return;
+            uint8_t printed[6];
+            std::copy(out, out + 6, printed);
+            SeparateLightInks(printed);
+            if (std::equal(out, out + 6, printed)) return;
+            // The engine would strip dark ink under black (dark + black is
+            // bounded): trade black for the three colour inks, as much as
+            // brings the printed colour nearest to the profile's.
+            const cmsCIELab wanted = labOf(amount);
+            double best = 1e9;
+            for (int step = 0; step <= kBlackTradeSteps; ++step) {
+                const double traded = amount[3] * step / kBlackTradeSteps;
+                const double candidate[4] = {std::min(1.0, amount[0] + traded), std::min(1.0, amount[1] + traded),
+                                             std::min(1.0, amount[2] + traded), amount[3] - traded};
+                uint8_t node[6];
+                nodeOf(candidate, node);
+                uint8_t separated[6];
+                std::copy(node, node + 6, separated);
+                SeparateLightInks(separated);
+                double shares[6];
+                for (int c = 0; c < 6; ++c) shares[c] = ShareOfByte(options, c, separated[c]);
+                double result[4];
+                CmykOfChannels(shares, 6, result);
+                const cmsCIELab got = labOf(result);
+                const double delta = cmsCIE2000DeltaE(&wanted, &got, 1, 1, 1);
+                if (delta < best) {
+                    best = delta;
+                    std::copy(node, node + 6, out);
+                }
             }
-            double dark = 0;
-            double light = 0;
-            for (int pair = 0; pair < 2; ++pair) {
-                SplitPair(amount[pair], &dark, &light);
-                out[2 * pair] = byteOf(2 * pair, dark);
-                out[2 * pair + 1] = byteOf(2 * pair + 1, light);
-            }
-            out[4] = byteOf(4, amount[2]);
-            out[5] = byteOf(5, amount[3]);
         },
         table);
+    cmsDeleteTransform(toLab);
     cmsDeleteTransform(transform);
     table->kind = 0;
     table->type = channels == 6 ? 3 : 1;

@@ -24,7 +24,27 @@ struct IccTableOptions {
     // bytes whose dot shares are the profile's ink amounts. Empty: the
     // amounts are written as bytes directly.
     std::vector<std::array<double, 256>> response;
+    // The mode's engine rebalances each node's dark and light inks within
+    // the error-diffusion bounds (dark + black <= 255 among them): where that
+    // would strip dark ink, black is traded for the colour inks instead.
+    bool separation = false;
 };
+
+// One unit of dark ink stands for three of light.
+inline constexpr double kLightInkStrength = 1.0 / 3.0;
+
+// The error-diffusion engines' rebalancing of a six-ink node (C, c, M, m, Y,
+// K), as the library does it while resampling the table: light ink turns
+// into dark where a pair would exceed its bounds, and dark ink is cut to
+// 255 - black.
+void SeparateLightInks(uint8_t node[6]);
+
+// The dot share of table channel `channel` at a (fractional) byte: through
+// options.response, or byte / 255 without one.
+double ShareOfByte(const IccTableOptions& options, int channel, double byte);
+
+// CMYK amounts from dot shares in table channel order, light inks folded in.
+void CmykOfChannels(const double* shares, int channels, double cmyk[4]);
 
 // The input space (sRGB or options.inputProfile) to the profile's CMYK with
 // the chosen intent at every node; for six channels cyan and magenta are
