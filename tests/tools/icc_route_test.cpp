@@ -211,8 +211,8 @@ std::vector<cmsCIELab> SoftProof(const std::vector<Rgb8>& colours, cmsUInt32Numb
     cmsHPROFILE device = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM to = cmsCreateTransform(srgb, TYPE_RGB_8, device, TYPE_CMYK_DBL, intent,
-                                          bpc ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+    cmsHTRANSFORM to =
+        cmsCreateTransform(srgb, TYPE_RGB_8, device, TYPE_CMYK_DBL, intent, bpc ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
     cmsHTRANSFORM back = cmsCreateTransform(device, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
     std::vector<cmsCIELab> labs;
     for (const Rgb8& colour : colours) {
@@ -258,10 +258,7 @@ TEST(ProfileProof, AChartPrintedWithAnIccTableProofsLikeLittleCmsSoftProof) {
     const std::vector<cmsCIELab> proofed = ProofPatches(proof, patches.size(), kColumns);
     const std::vector<cmsCIELab> soft = SoftProof(patches, INTENT_RELATIVE_COLORIMETRIC, true);
     double worst = 0;
-    for (size_t i = 0; i < patches.size(); ++i) {
-        worst = std::max(worst, testing::DeltaE00(proofed[i], soft[i]));
-        if (getenv("DEBUGP")) printf("%2zu proof L %5.1f a %5.1f b %5.1f  soft L %5.1f a %5.1f b %5.1f  dE %.2f\n", i, proofed[i].L, proofed[i].a, proofed[i].b, soft[i].L, soft[i].a, soft[i].b, testing::DeltaE00(proofed[i], soft[i]));
-    }
+    for (size_t i = 0; i < patches.size(); ++i) worst = std::max(worst, testing::DeltaE00(proofed[i], soft[i]));
     const double mean = testing::MeanDeltaE00(proofed, soft);
     RecordProperty("mean_dE00", std::to_string(mean));
     RecordProperty("max_dE00", std::to_string(worst));

@@ -110,14 +110,14 @@ bool MeasureTableAccuracy(const ColorTable& table, const IccTableOptions& option
             const double at[3] = {value[0] * 255, value[1] * 255, value[2] * 255};
             double bytes[6];
             LookUpTable(table, at, bytes);
-            if (options.separation && table.channels == 6) {
+            if (options.errorDiffusion && table.channels == 6) {
                 uint8_t node[6];
                 for (int ch = 0; ch < 6; ++ch) node[ch] = static_cast<uint8_t>(std::lround(bytes[ch]));
                 SeparateLightInks(node);
                 std::copy(node, node + 6, bytes);
             }
             double shares[6];
-            for (int ch = 0; ch < table.channels; ++ch) shares[ch] = ShareOfByte(options, ch, bytes[ch]);
+            SharesOfNode(options, table.channels, bytes, shares);
             double amounts[4];
             CmykOfChannels(shares, table.channels, amounts);
             for (double& a : amounts) a *= 100;  // LittleCMS's CMYK in doubles is 0..100

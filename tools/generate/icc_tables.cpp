@@ -15,7 +15,8 @@ namespace {
 constexpr int kProfileGridPoints = 33;  // BToA0 samples per Lab axis
 constexpr int kForwardGridPoints = 9;   // AToB0 samples per ink
 constexpr int kBlackTradeSteps = 16;
-constexpr double kLightStep = 1.0 / 128;  // light share given back per step when a pair exceeds its bounds    // black traded for colour inks in 16ths, where bounds bite
+constexpr double kLightStep = 1.0 / 128;  // light share given back per step when a pair exceeds its bounds    // black
+                                          // traded for colour inks in 16ths, where bounds bite
 
 struct LabToRgb {
     cmsHTRANSFORM transform = nullptr;
@@ -171,6 +172,16 @@ double ShareOfByte(const IccTableOptions& options, int channel, double byte) {
     return curve[low] * (1 - t) + curve[low + 1] * t;
 }
 
+void SharesOfNode(const IccTableOptions& options, int channels, const double* bytes, double* shares) {
+    for (int c = 0; c < channels; ++c) shares[c] = ShareOfByte(options, c, bytes[c]);
+    if (channels != 6 || !options.errorDiffusion) return;
+    for (int pair = 0; pair < 2; ++pair) {
+        const double dark = shares[2 * pair];
+        const double light = bytes[2 * pair + 1];
+        shares[2 * pair + 1] = light <= 0 ? 0 : std::clamp((light + bytes[2 * pair]) / 254 - dark, 0.0, 1 - dark);
+    }
+}
+
 void CmykOfChannels(const double* shares, int channels, double cmyk[4]) {
     if (channels == 4) {
         std::copy(shares, shares + 4, cmyk);
@@ -181,6 +192,18 @@ void CmykOfChannels(const double* shares, int channels, double cmyk[4]) {
     cmyk[2] = shares[4];
     cmyk[3] = shares[5];
 }
+
+namespace {
+
+// The light byte that, beside dark byte `dark` of channel darkChannel, gives
+// the light share wanted under error diffusion.
+int LightByteBesideDark(const IccTableOptions& options, int darkChannel, int dark, double light) {
+    if (light <= 0) return 0;
+    const double darkShare = ShareOfByte(options, darkChannel, dark);
+    return static_cast<int>(std::clamp(std::lround(254 * (darkShare + light)) - dark, 0L, 255L));
+}
+
+}  // namespace
 
 void SplitPair(double amount, double* dark, double* light) {
     const double a = std::clamp(amount, 0.0, 1.0);
@@ -263,10 +286,12 @@ bool BuildTableFromProfile(const std::vector<uint8_t>& bytes, const IccTableOpti
             // pair fits.
             for (;;) {
                 const int d = byteOf(2 * pair, dark);
-                const int l = byteOf(2 * pair + 1, light);
+                const int l = options.errorDiffusion ? LightByteBesideDark(options, 2 * pair, d, light)
+                                                     : byteOf(2 * pair + 1, light);
                 out[2 * pair] = static_cast<uint8_t>(d);
                 out[2 * pair + 1] = static_cast<uint8_t>(l);
-                if (!options.separation || light <= 0 || dark >= 1 || (l + k + d <= 254 && l + 2 * (d + k) <= 511)) {
+                if (!options.errorDiffusion || light <= 0 || dark >= 1 ||
+                    (l + k + d <= 254 && l + 2 * (d + k) <= 511)) {
                     break;
                 }
                 light = std::max(0.0, light - kLightStep);
@@ -291,7 +316,7 @@ bool BuildTableFromProfile(const std::vector<uint8_t>& bytes, const IccTableOpti
             double amount[4];
             for (int i = 0; i < 4; ++i) amount[i] = cmyk[i] / 65535.0;
             nodeOf(amount, out);
-            if (channels != 6 || !options.separation) return;
+            if (channels != 6 || !options.errorDiffusion) return;
             uint8_t printed[6];
             std::copy(out, out + 6, printed);
             SeparateLightInks(printed);
@@ -310,8 +335,10 @@ bool BuildTableFromProfile(const std::vector<uint8_t>& bytes, const IccTableOpti
                 uint8_t separated[6];
                 std::copy(node, node + 6, separated);
                 SeparateLightInks(separated);
+                double printedBytes[6];
+                std::copy(separated, separated + 6, printedBytes);
                 double shares[6];
-                for (int c = 0; c < 6; ++c) shares[c] = ShareOfByte(options, c, separated[c]);
+                SharesOfNode(options, 6, printedBytes, shares);
                 double result[4];
                 CmykOfChannels(shares, 6, result);
                 const cmsCIELab got = labOf(result);

@@ -24,10 +24,12 @@ struct IccTableOptions {
     // bytes whose dot shares are the profile's ink amounts. Empty: the
     // amounts are written as bytes directly.
     std::vector<std::array<double, 256>> response;
-    // The mode's engine rebalances each node's dark and light inks within
-    // the error-diffusion bounds (dark + black <= 255 among them): where that
-    // would strip dark ink, black is traded for the colour inks instead.
-    bool separation = false;
+    // The mode diffuses error: the library rebalances each node's dark and
+    // light inks within bounds (dark + black <= 255 among them; where that
+    // would strip dark ink, black is traded for the colour inks instead), and
+    // a light ink's error takes in its dark partner, so light dots fill up
+    // to (light + dark) / 254 of the cells, less those of dark dots.
+    bool errorDiffusion = false;
 };
 
 // One unit of dark ink stands for three of light.
@@ -42,6 +44,10 @@ void SeparateLightInks(uint8_t node[6]);
 // The dot share of table channel `channel` at a (fractional) byte: through
 // options.response, or byte / 255 without one.
 double ShareOfByte(const IccTableOptions& options, int channel, double byte);
+
+// Dot shares of every channel of a node as printed (bytes after the
+// library's rebalancing), light inks as the engine couples them.
+void SharesOfNode(const IccTableOptions& options, int channels, const double* bytes, double* shares);
 
 // CMYK amounts from dot shares in table channel order, light inks folded in.
 void CmykOfChannels(const double* shares, int channels, double cmyk[4]);

@@ -179,7 +179,7 @@ int RunMakeTable(int argc, char** argv) {
         options.lightInks = response.channels == 6;
         options.dotClass = mode->dotClass;
         options.response = response.share;
-        options.separation = mode->method == HalftoneKind::Diffusion;
+        options.errorDiffusion = mode->method == HalftoneKind::Diffusion;
     }
     if (!inputProfile.empty() && !ReadWholeFile(inputProfile, &options.inputProfile, &error)) {
         ReportError(error);
