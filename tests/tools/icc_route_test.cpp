@@ -233,13 +233,6 @@ std::vector<cmsCIELab> SoftProof(const std::vector<Rgb8>& colours, cmsUInt32Numb
 TEST(ProfileProof, AChartPrintedWithAnIccTableProofsLikeLittleCmsSoftProof) {
     REQUIRE_PRINTER_PROFILE();
     ScratchDir dir;
-    ASSERT_TRUE(std::filesystem::copy_file(SONTRA52_DEFAULT_PACK_PATH, dir.File("copy.pack")));
-    const CommandRun made = RunSontra52(dir, std::string("make-table --icc ") + kPrinterProfile + " --mode " + kMode +
-                                                 " --intent relative --bpc -o " + dir.File("t.bin"));
-    ASSERT_EQ(made.status, 0) << made.err;
-    const CommandRun added =
-        RunSontra52(dir, "pack add " + dir.File("copy.pack") + " --id 1601 --kind color-table " + dir.File("t.bin"));
-    ASSERT_EQ(added.status, 0) << added.err;
     constexpr int kColumns = 6;
     const std::vector<Rgb8>& patches = ColorCheckerSrgb();
     const Image chart = PatchChart(patches, kColumns, 40);
@@ -248,21 +241,45 @@ TEST(ProfileProof, AChartPrintedWithAnIccTableProofsLikeLittleCmsSoftProof) {
     png.height = chart.height;
     png.samples = chart.pixels;
     testing::WriteBytes(dir.File("chart.png"), testing::EncodePng(png));
-    const CommandRun printed =
-        RunSontra52(dir, "print " + dir.File("chart.png") + " -o " + dir.File("out") + " --quiet --pack " +
-                             dir.File("copy.pack") + " --mode " + kMode + " --proof-profile " + kPrinterProfile);
-    ASSERT_EQ(printed.status, 0) << printed.err;
-    Image proof;
-    std::string error;
-    ASSERT_TRUE(ReadImageFile(dir.File("out/chart-proof.png"), &proof, &error)) << error;
-    const std::vector<cmsCIELab> proofed = ProofPatches(proof, patches.size(), kColumns);
-    const std::vector<cmsCIELab> soft = SoftProof(patches, INTENT_RELATIVE_COLORIMETRIC, true);
-    double worst = 0;
-    for (size_t i = 0; i < patches.size(); ++i) worst = std::max(worst, testing::DeltaE00(proofed[i], soft[i]));
-    const double mean = testing::MeanDeltaE00(proofed, soft);
-    RecordProperty("mean_dE00", std::to_string(mean));
-    RecordProperty("max_dE00", std::to_string(worst));
-    EXPECT_LE(mean, 2.0);
+    struct Case {
+        const char* mode;
+        const char* intent;
+        cmsUInt32Number lcmsIntent;
+        bool bpc;
+    };
+    // Error diffusion couples light ink to dark and bounds dark under black;
+    // the dither modes put the density curve on the table's bytes.
+    const Case cases[] = {
+        {kMode, "relative", INTENT_RELATIVE_COLORIMETRIC, true},
+        {"photo-6ink-dither-720-plain-standard", "perceptual", INTENT_PERCEPTUAL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + ", " + c.intent);
+        std::filesystem::remove(dir.File("copy.pack"));
+        ASSERT_TRUE(std::filesystem::copy_file(SONTRA52_DEFAULT_PACK_PATH, dir.File("copy.pack")));
+        const CommandRun made =
+            RunSontra52(dir, std::string("make-table --icc ") + kPrinterProfile + " --mode " + c.mode + " --intent " +
+                                 c.intent + (c.bpc ? " --bpc" : "") + " -o " + dir.File("t.bin"));
+        ASSERT_EQ(made.status, 0) << made.err;
+        const CommandRun added = RunSontra52(
+            dir, "pack add " + dir.File("copy.pack") + " --id 1601 --kind color-table " + dir.File("t.bin"));
+        ASSERT_EQ(added.status, 0) << added.err;
+        const CommandRun printed =
+            RunSontra52(dir, "print " + dir.File("chart.png") + " -o " + dir.File("out") + " --quiet --pack " +
+                                 dir.File("copy.pack") + " --mode " + c.mode + " --proof-profile " + kPrinterProfile);
+        ASSERT_EQ(printed.status, 0) << printed.err;
+        Image proof;
+        std::string error;
+        ASSERT_TRUE(ReadImageFile(dir.File("out/chart-proof.png"), &proof, &error)) << error;
+        const std::vector<cmsCIELab> proofed = ProofPatches(proof, patches.size(), kColumns);
+        const std::vector<cmsCIELab> soft = SoftProof(patches, c.lcmsIntent, c.bpc);
+        double worst = 0;
+        for (size_t i = 0; i < patches.size(); ++i) worst = std::max(worst, testing::DeltaE00(proofed[i], soft[i]));
+        const double mean = testing::MeanDeltaE00(proofed, soft);
+        RecordProperty(std::string(c.mode) + "_mean_dE00", std::to_string(mean));
+        RecordProperty(std::string(c.mode) + "_max_dE00", std::to_string(worst));
+        EXPECT_LE(mean, 2.0);
+    }
 }
 
 }  // namespace

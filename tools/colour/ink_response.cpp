@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/session.h"
+#include "generate/model_tables.h"
 #include "pack/color_table_block.h"
 #include "print/print_page.h"
 
@@ -16,16 +17,24 @@ constexpr int32_t kStepWidth = 24;
 constexpr int32_t kRows = 48;
 constexpr int32_t kSettleRows = 8;  // the first rows of diffusion are not counted
 
-// A two-point table whose corner (0, 255, 255) holds 255 of one channel and
-// every other corner nothing: input (255 - v, 255, 255) asks for v of it.
+// A table of one channel only, its byte falling from 255 to 0 along the red
+// axis: input (255 - v, 255, 255) asks for v. The bytes sit in the nodes
+// (32 of them per axis), so whatever colour matching does to node bytes (the
+// density curve of some halftone ids) is measured too, not only the end
+// points.
 ColorTable RampTable(const ColorTable& model, int channel) {
     ColorTable table = model;
     table.kind = 0;
-    table.axis = {0, 255};
-    table.nodes.assign(8 * static_cast<size_t>(model.channels), 0);
-    table.nodes[static_cast<size_t>((0 * 2 + 1) * 2 + 1) * model.channels + channel] = 255;
-    table.grayColumn = {0, 0};
-    table.grayOverride.assign(2 * static_cast<size_t>(model.channels), 0);
+    table.axis = EvenAxis(kMaxTablePoints);
+    const size_t n = table.axis.size();
+    const size_t c = static_cast<size_t>(model.channels);
+    table.nodes.assign(n * n * n * c, 0);
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t jk = 0; jk < n * n; ++jk) table.nodes[(i * n * n + jk) * c + channel] = 255 - table.axis[i];
+    }
+    table.grayColumn.assign(n, 0);
+    table.grayOverride.assign(n * c, 0);
+    for (size_t j = 0; j < n; ++j) table.grayOverride[j * c + channel] = 255 - table.axis[j];
     for (uint8_t& v : table.dominantTrim) v = 0;
     for (int8_t& v : table.pairShift) v = 0;
     for (int8_t& v : table.pairTrim) v = 0;
