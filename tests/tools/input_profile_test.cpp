@@ -298,37 +298,69 @@ std::vector<cmsCIELab> PrintedPatches(const ScratchDir& dir, const std::string& 
     return ProofPatches(proof, patches, columns);
 }
 
+// ProPhoto (ROMM) primaries, D50, gamma 1.8: wide enough that 8 bits band,
+// so copies in it are kept at 16 bits.
+cmsHPROFILE CreateProPhotoLike() {
+    const cmsCIExyYTRIPLE primaries{{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    return profile;
+}
+
+// 16-bit PNG samples (big-endian) of 8-bit sRGB pixels converted to `to`.
+std::vector<uint8_t> WidePngSamples(const std::vector<uint8_t>& srgb, cmsHPROFILE to) {
+    std::vector<uint16_t> in(srgb.begin(), srgb.end());
+    for (uint16_t& v : in) v = static_cast<uint16_t>(v * 257);
+    const std::vector<uint16_t> wide =
+        Convert<uint16_t, uint16_t>(cmsCreate_sRGBProfile(), TYPE_RGB_16, to, TYPE_RGB_16, in, 3, cmsFLAGS_NOOPTIMIZE);
+    std::vector<uint8_t> bytes;
+    for (uint16_t v : wide) bytes.insert(bytes.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v & 0xFF)});
+    return bytes;
+}
+
 TEST(InputProfile, AWideGamutCopyPrintsLikeItsSrgbOriginal) {
     constexpr int kColumns = 6;
     const auto& patches = ColorCheckerSrgb();
     const Image chart = PatchChart(patches, kColumns, 40);
-    // The same colours stored in the wide space, 8 bits, with its profile.
-    const std::vector<uint8_t> wide = Convert<uint8_t, uint8_t>(cmsCreate_sRGBProfile(), TYPE_RGB_8, CreateWideRgb(),
-                                                                TYPE_RGB_8, chart.pixels, 3, cmsFLAGS_NOOPTIMIZE);
     PngDesign original;
     original.width = chart.width;
     original.height = chart.height;
     original.samples = chart.pixels;
-    PngDesign copy = original;
-    copy.samples = wide;
-    copy.iccProfile = SaveProfile(CreateWideRgb());
     ScratchDir dir;
     testing::WriteBytes(dir.File("original.png"), testing::EncodePng(original));
-    testing::WriteBytes(dir.File("copy.png"), testing::EncodePng(copy));
     testing::WriteBytes(dir.File("srgb.icc"), SaveProfile(cmsCreate_sRGBProfile()));
-
     const auto reference = PrintedPatches(dir, dir.File("original.png"), "", patches.size(), kColumns);
-    const auto converted = PrintedPatches(dir, dir.File("copy.png"), "", patches.size(), kColumns);
-    // --input-profile wins over the embedded profile: read as sRGB, the copy
-    // prints as it did when embedded profiles were ignored.
-    const auto ignored =
-        PrintedPatches(dir, dir.File("copy.png"), "--input-profile " + dir.File("srgb.icc"), patches.size(), kColumns);
-    const double convertedError = MeanDeltaE00(reference, converted);
-    const double ignoredError = MeanDeltaE00(reference, ignored);
-    RecordProperty("converted_dE00", std::to_string(convertedError));
-    RecordProperty("ignored_dE00", std::to_string(ignoredError));
-    EXPECT_LE(convertedError, 1.5);
-    EXPECT_GE(ignoredError, 2.0);
+
+    // The same colours stored in a wide space with its profile embedded.
+    PngDesign adobe = original;
+    adobe.samples = Convert<uint8_t, uint8_t>(cmsCreate_sRGBProfile(), TYPE_RGB_8, CreateWideRgb(), TYPE_RGB_8,
+                                              chart.pixels, 3, cmsFLAGS_NOOPTIMIZE);
+    adobe.iccProfile = SaveProfile(CreateWideRgb());
+    PngDesign prophoto = original;
+    prophoto.bitDepth = 16;
+    prophoto.samples = WidePngSamples(chart.pixels, CreateProPhotoLike());
+    prophoto.iccProfile = SaveProfile(CreateProPhotoLike());
+    struct Case {
+        const char* name;
+        PngDesign copy;
+    };
+    const Case cases[] = {{"adobe-8", adobe}, {"prophoto-16", prophoto}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.File(std::string(c.name) + ".png");
+        testing::WriteBytes(file, testing::EncodePng(c.copy));
+        const double converted = MeanDeltaE00(reference, PrintedPatches(dir, file, "", patches.size(), kColumns));
+        // --input-profile wins over the embedded profile: read as sRGB, the
+        // copy prints as it did when embedded profiles were ignored.
+        const double ignored = MeanDeltaE00(
+            reference, PrintedPatches(dir, file, "--input-profile " + dir.File("srgb.icc"), patches.size(), kColumns));
+        RecordProperty(std::string(c.name) + "_converted_dE00", std::to_string(converted));
+        RecordProperty(std::string(c.name) + "_ignored_dE00", std::to_string(ignored));
+        EXPECT_LE(converted, 1.5);
+        EXPECT_GE(ignored, 2.0);
+    }
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
