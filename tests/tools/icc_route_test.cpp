@@ -66,6 +66,7 @@ TEST(MakeTableIcc, ErrorsGiveOneMessageAndAStatus) {
         {base + "--mode " + kMode + " --light-inks", 2, "leave out --light-inks and --dot-class"},
         {base + "--mode no-such-mode", 1, "no-such-mode"},
         {base + "--mode gray-black-diffusion-720-plain", 1, "prints black only"},
+        {base + "--mode color-4ink-two-level-720-plain", 1, "only the eight corners"},
         {base + "--input-profile " + dir.File("gray.icc"), 1, "not an RGB ICC profile"},
         {"make-table --icc " + dir.File("rgb.icc") + " -o " + dir.File("t.bin"), 1, "colour space is not CMYK"},
     };

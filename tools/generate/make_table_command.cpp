@@ -171,6 +171,10 @@ int RunMakeTable(int argc, char** argv) {
             ReportError(mode->name + " prints black only; a CMYK profile needs a four- or six-ink mode");
             return kExitFailure;
         }
+        if (mode->method == HalftoneKind::TwoLevel) {
+            ReportError(mode->name + " prints only the eight corners of its table; give a dither or diffusion mode");
+            return kExitFailure;
+        }
         InkResponse response;
         if (!MeasureInkResponse(*packModes.pack, *mode, &response, &error)) {
             ReportError("measuring " + mode->name + ": " + error);
