@@ -414,13 +414,18 @@ TEST(InputProfile, PrintReportsProfileProblems) {
     testing::WriteBytes(dir.File("chart.png"), testing::EncodePng(png));
     testing::WriteBytes(dir.File("bad.icc"), Bytes("not a profile"));
     testing::WriteBytes(dir.File("empty.icc"), {});
-    const std::string base = "print " + dir.File("chart.png") + " -o " + dir.File("out") + " --quiet ";
+    testing::WriteBytes(dir.File("second.png"), testing::EncodePng(png));
+    // Two inputs, one message: the profile is checked before any page.
+    const std::string base =
+        "print " + dir.File("chart.png") + " " + dir.File("second.png") + " -o " + dir.File("out") + " --quiet ";
     struct Case {
         std::string args;
         const char* message;
     };
+    testing::WriteBytes(dir.File("lab.icc"), SaveProfile(cmsCreateLab4Profile(nullptr)));
     const Case cases[] = {
         {base + "--input-profile " + dir.File("bad.icc"), "bad.icc: the input profile is not an ICC profile"},
+        {base + "--input-profile " + dir.File("lab.icc"), "lab.icc: the input profile is neither RGB nor gray"},
         {base + "--input-profile " + dir.File("empty.icc"), "empty.icc: the file is empty"},
         {base + "--input-profile " + dir.File("missing.icc"), "missing.icc"},
         {base + "--input-profile", "--input-profile needs a value"},

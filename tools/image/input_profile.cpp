@@ -48,6 +48,21 @@ void Forget(Image* image) {
 
 }  // namespace
 
+bool CheckInputProfile(const std::vector<uint8_t>& given, std::string* error) {
+    cmsHPROFILE profile = cmsOpenProfileFromMem(given.data(), static_cast<cmsUInt32Number>(given.size()));
+    if (profile == nullptr) {
+        *error = "the input profile is not an ICC profile LittleCMS can read";
+        return false;
+    }
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+    cmsCloseProfile(profile);
+    if (space != cmsSigRgbData && space != cmsSigGrayData) {
+        *error = "the input profile is neither RGB nor gray";
+        return false;
+    }
+    return true;
+}
+
 bool ConvertToSrgb(Image* image, const std::vector<uint8_t>& given, std::string* warning, std::string* error) {
     const bool userProfile = !given.empty();
     const std::vector<uint8_t>& bytes = userProfile ? given : image->iccProfile;

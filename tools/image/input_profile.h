@@ -25,4 +25,8 @@ namespace sontra52::tools {
 // serve is an error.
 bool ConvertToSrgb(Image* image, const std::vector<uint8_t>& given, std::string* warning, std::string* error);
 
+// Whether a user's profile can serve as an input profile (an RGB or gray
+// profile LittleCMS reads), so a bad one is reported once, before any page.
+bool CheckInputProfile(const std::vector<uint8_t>& given, std::string* error);
+
 }  // namespace sontra52::tools

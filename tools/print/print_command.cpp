@@ -95,6 +95,10 @@ bool ReadColourProfiles(ColourOptions* colour, std::string* error) {
         !read(colour->proofProfilePath, &colour->proofProfile)) {
         return false;
     }
+    if (!colour->inputProfile.empty() && !CheckInputProfile(colour->inputProfile, error)) {
+        *error = colour->inputProfilePath + ": " + *error;
+        return false;
+    }
     if (!colour->proofProfile.empty() && !OpenProofProfile(colour->proofProfile, &colour->proof, error)) {
         *error = colour->proofProfilePath + ": " + *error;
         return false;
