@@ -211,6 +211,30 @@ TEST(InputProfile, WideGamutPixelsComeBackToTheirSrgbValues) {
     }
 }
 
+TEST(InputProfile, SixteenBitTiffKeepsItsSamples) {
+    // Rounding once matters where 8-bit codes are coarse: dark wide levels.
+    const std::vector<uint16_t> samples = {0x0101, 0x0180, 0x01FF, 0x7FFF, 0xFFFF, 0x1234};
+    TiffDesign design;
+    design.width = 2;
+    design.height = 1;
+    design.bitsPerSample = 16;
+    design.samples.assign(reinterpret_cast<const uint8_t*>(samples.data()),
+                          reinterpret_cast<const uint8_t*>(samples.data()) + 12);
+    ScratchDir dir;
+    const Image image = Read(TiffBytes(dir, design));
+    EXPECT_EQ(image.wideSamples, samples);
+    std::vector<uint8_t> rounded;
+    for (uint16_t v : samples) rounded.push_back(Reduce16(v));
+    EXPECT_EQ(image.pixels, rounded);
+    // Layouts left to the RGBA interface (here white-is-zero gray) have no
+    // full-depth copy.
+    TiffDesign gray = design;
+    gray.samplesPerPixel = 1;
+    gray.photometric = PHOTOMETRIC_MINISWHITE;
+    gray.samples.resize(4);
+    EXPECT_TRUE(Read(TiffBytes(dir, gray)).wideSamples.empty());
+}
+
 TEST(InputProfile, SixteenBitSamplesAreRoundedOnceAfterTheConversion) {
     // Dark wide-space levels between two 8-bit codes: reducing them to 8 bits
     // before the conversion moves many by a level, converting first does not.
