@@ -86,26 +86,32 @@ TEST(MakeTableIcc, NodesAreLittleCmsConversionsWithTheChosenIntent) {
     REQUIRE_PRINTER_PROFILE();
     ScratchDir dir;
     const std::vector<uint8_t> printer = ReadFileBytes(kPrinterProfile);
+    const std::vector<uint8_t> wide = SaveProfile(CreateWideRgb());
+    testing::WriteBytes(dir.File("wide.icc"), wide);
     struct Case {
         const char* intent;
         cmsUInt32Number lcmsIntent;
         bool bpc;
+        bool wideInput;  // --input-profile wide.icc instead of sRGB
     };
-    const Case cases[] = {{"perceptual", INTENT_PERCEPTUAL, false},
-                          {"relative", INTENT_RELATIVE_COLORIMETRIC, false},
-                          {"relative", INTENT_RELATIVE_COLORIMETRIC, true},
-                          {"saturation", INTENT_SATURATION, true},
-                          {"absolute", INTENT_ABSOLUTE_COLORIMETRIC, false}};
+    const Case cases[] = {{"perceptual", INTENT_PERCEPTUAL, false, false},
+                          {"relative", INTENT_RELATIVE_COLORIMETRIC, false, false},
+                          {"relative", INTENT_RELATIVE_COLORIMETRIC, true, false},
+                          {"saturation", INTENT_SATURATION, true, false},
+                          {"absolute", INTENT_ABSOLUTE_COLORIMETRIC, false, false},
+                          {"relative", INTENT_RELATIVE_COLORIMETRIC, false, true}};
     std::vector<std::vector<uint8_t>> tables;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.intent) + (c.bpc ? " with bpc" : ""));
-        const CommandRun run =
-            RunSontra52(dir, std::string("make-table --icc ") + kPrinterProfile + " --points 5 --intent " + c.intent +
-                                 (c.bpc ? " --bpc" : "") + " -o " + dir.File("t.bin"));
+        SCOPED_TRACE(std::string(c.intent) + (c.bpc ? " with bpc" : "") + (c.wideInput ? " from wide RGB" : ""));
+        const CommandRun run = RunSontra52(dir, std::string("make-table --icc ") + kPrinterProfile +
+                                                    " --points 5 --intent " + c.intent + (c.bpc ? " --bpc" : "") +
+                                                    (c.wideInput ? " --input-profile " + dir.File("wide.icc") : "") +
+                                                    " -o " + dir.File("t.bin"));
         ASSERT_EQ(run.status, 0) << run.err;
         const ColorTable table = ReadTable(dir.File("t.bin"));
         ASSERT_EQ(table.channels, 4);
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHPROFILE srgb = c.wideInput ? cmsOpenProfileFromMem(wide.data(), static_cast<cmsUInt32Number>(wide.size()))
+                                       : cmsCreate_sRGBProfile();
         cmsHPROFILE device = cmsOpenProfileFromMem(printer.data(), static_cast<cmsUInt32Number>(printer.size()));
         cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_RGB_16, device, TYPE_CMYK_16, c.lcmsIntent,
                                              c.bpc ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
@@ -127,9 +133,11 @@ TEST(MakeTableIcc, NodesAreLittleCmsConversionsWithTheChosenIntent) {
         cmsCloseProfile(srgb);
         tables.push_back(table.nodes);
     }
-    // Black-point compensation and the absolute intent each change the table.
+    // Black-point compensation, the absolute intent and the input space each
+    // change the table.
     EXPECT_NE(tables[1], tables[2]);
     EXPECT_NE(tables[1], tables[4]);
+    EXPECT_NE(tables[1], tables[5]);
 }
 
 TEST(MakeTableIcc, SaysWhatItWroteWhereItGoesAndHowAccurateItIs) {
