@@ -13,6 +13,7 @@
 #include "colour_fixtures.h"
 #include "pack/color_table_block.h"
 #include "pack/file_io.h"
+#include "print/print_modes.h"
 
 namespace sontra52::tools {
 namespace {
@@ -41,6 +42,18 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     std::string error;
     EXPECT_TRUE(ReadWholeFile(path, &bytes, &error)) << error;
     return bytes;
+}
+
+// The colour table a mode of the built-in pack prints with.
+int32_t TableOfMode(const std::string& name) {
+    std::vector<PrintModeChoice> modes;
+    std::string error;
+    EXPECT_TRUE(ListPrintModes(DefaultPack(), &modes, &error)) << error;
+    for (const PrintModeChoice& mode : modes) {
+        if (mode.name == name) return mode.record.tableId;
+    }
+    ADD_FAILURE() << "no mode " << name;
+    return -1;
 }
 
 ColorTable ReadTable(const std::string& path) {
@@ -149,7 +162,7 @@ TEST(MakeTableIcc, SaysWhatItWroteWhereItGoesAndHowAccurateItIs) {
     const size_t size = std::filesystem::file_size(dir.File("t.bin"));
     EXPECT_EQ(run.out.rfind("wrote " + dir.File("t.bin") + " (" + std::to_string(size) + " bytes)", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("ColorChecker"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("replaces table 1601"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("replaces table " + std::to_string(TableOfMode(kMode))), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("default.pack"), std::string::npos) << run.out;
     // The table is for the mode: six channels, its dot-size class.
     const ColorTable table = ReadTable(dir.File("t.bin"));
@@ -270,8 +283,9 @@ TEST(ProfileProof, AChartPrintedWithAnIccTableProofsLikeLittleCmsSoftProof) {
             RunSontra52(dir, std::string("make-table --icc ") + kPrinterProfile + " --mode " + c.mode + " --intent " +
                                  c.intent + (c.bpc ? " --bpc" : "") + " -o " + dir.File("t.bin"));
         ASSERT_EQ(made.status, 0) << made.err;
-        const CommandRun added = RunSontra52(
-            dir, "pack add " + dir.File("copy.pack") + " --id 1601 --kind color-table " + dir.File("t.bin"));
+        const CommandRun added =
+            RunSontra52(dir, "pack add " + dir.File("copy.pack") + " --id " + std::to_string(TableOfMode(c.mode)) +
+                                 " --kind color-table " + dir.File("t.bin"));
         ASSERT_EQ(added.status, 0) << added.err;
         const CommandRun printed =
             RunSontra52(dir, "print " + dir.File("chart.png") + " -o " + dir.File("out") + " --quiet --pack " +

@@ -1,10 +1,11 @@
-// How a print mode turns colour-table bytes into dots: for every byte of one
-// table channel alone, the share of cells its plane gets dots in, measured by
-// halftoning ramps through the library (density curve, dot values or counts,
-// light-ink separation and the engine all included).
+// Per-ink linearisation measured through the library: patches of one table
+// byte on one ink channel (all other channels 0) are printed in a mode, and
+// the share of cells with dots is read as covered area on the virtual
+// printer. This is what a table byte really prints once the density curve,
+// the dot counts and values, the light-ink separation and the engine have
+// had their say.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -14,16 +15,16 @@
 namespace sontra52::tools {
 
 struct InkResponse {
-    int channels = 0;                            // of the mode's colour table
-    std::vector<std::array<double, 256>> share;  // per table channel: byte -> dot share 0..1
+    std::vector<int> levels;                // table bytes probed, rising, 0 and 255 included
+    std::vector<std::vector<double>> area;  // per table channel: covered area 0..1 per level
 };
 
-// Table channel c of a six-channel node (C, c, M, m, Y, K) or a four-channel
-// one (C, M, Y, K) lands in this plane of the engines' order.
-int PlaneOfChannel(int channels, int channel);
+// levels: table bytes to probe. Channels in the table's order.
+bool MeasureInkResponse(const Pack& pack, const PrintModeChoice& mode, const std::vector<int>& levels,
+                        InkResponse* response, std::string* error);
 
-// Measures the mode's response with its own pack, the mode's colour table
-// replaced by ramp tables.
-bool MeasureInkResponse(const Pack& pack, const PrintModeChoice& mode, InkResponse* response, std::string* error);
+// Covered area of every node channel of one probe node, through the mode.
+bool MeasureNode(const Pack& pack, const PrintModeChoice& mode, const uint8_t* node, std::vector<double>* planeAreas,
+                 std::string* error);
 
 }  // namespace sontra52::tools

@@ -77,8 +77,7 @@ void StartProfileProof(const ProofProfile& profile, int32_t planes, int32_t page
     proof->profile = profile;
     proof->planes = planes;
     proof->pageWidth = pageWidth;
-    proof->boxWidth = std::max(1, (xDpi + kProofDpi / 2) / kProofDpi);
-    proof->boxHeight = std::max(1, (yDpi + kProofDpi / 2) / kProofDpi);
+    ProofBox(xDpi, yDpi, &proof->boxWidth, &proof->boxHeight);
     proof->proofWidth = (pageWidth + proof->boxWidth - 1) / proof->boxWidth;
     proof->proofHeight = (pageHeight + proof->boxHeight - 1) / proof->boxHeight;
     proof->proofColumn.resize(pageWidth);

@@ -41,7 +41,7 @@ struct ProfileProofRenderer {
     int32_t bandRows = 0;
 };
 
-// The proof's geometry is that of the virtual printer's proof (proof.h).
+// The same geometry as the virtual printer's proof (ProofBox of print/proof.h).
 void StartProfileProof(const ProofProfile& profile, int32_t planes, int32_t pageWidth, int32_t pageHeight, int32_t xDpi,
                        int32_t yDpi, ProfileProofRenderer* proof);
 // As AddProofRow and FlushProof of proof.h.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "colour/ink_split.h"
 #include "generate/model_tables.h"
 #include "generate/printer_model.h"
 
@@ -205,17 +206,6 @@ int LightByteBesideDark(const IccTableOptions& options, int darkChannel, int dar
 
 }  // namespace
 
-void SplitPair(double amount, double* dark, double* light) {
-    const double a = std::clamp(amount, 0.0, 1.0);
-    const double toDark = std::clamp((a - 0.25) / 0.5, 0.0, 1.0);
-    *dark = a * toDark;
-    *light = 3 * a * (1 - toDark);
-    if (*light > 1) {  // more than a solid of light ink: the rest as dark
-        *dark += (*light - 1) / 3;
-        *light = 1;
-    }
-}
-
 bool BuildTableFromProfile(const std::vector<uint8_t>& bytes, const IccTableOptions& options, ColorTable* table,
                            std::string* error) {
     if (options.points < 2 || options.points > kMaxTablePoints) {
@@ -280,7 +270,11 @@ bool BuildTableFromProfile(const std::vector<uint8_t>& bytes, const IccTableOpti
         double dark = 0;
         double light = 0;
         for (int pair = 0; pair < 2; ++pair) {
-            SplitPair(amount[pair], &dark, &light);
+            // Only error diffusion bounds a pair by black: the dither
+            // engines stack dark ink over black where both are asked for.
+            const InkPair split = SplitPair(255 * amount[pair], options.errorDiffusion ? 255 * amount[3] : 0);
+            dark = split.dark / 255;
+            light = split.light / 255;
             // Within the error-diffusion bounds the engine leaves the pair as
             // it is: take light ink back, the same amount as dark, until the
             // pair fits.

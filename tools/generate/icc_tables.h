@@ -20,7 +20,7 @@ struct IccTableOptions {
     bool blackPointCompensation = false;
     std::vector<uint8_t> inputProfile;  // the RGB space of the table's input; empty for sRGB
     // Per table channel, the dot share each byte gives on the print mode the
-    // table is for (see colour/ink_response.h); the table then holds the
+    // table is for (see colour/dot_shares.h); the table then holds the
     // bytes whose dot shares are the profile's ink amounts. Empty: the
     // amounts are written as bytes directly.
     std::vector<std::array<double, 256>> response;
@@ -54,18 +54,13 @@ void CmykOfChannels(const double* shares, int channels, double cmyk[4]);
 
 // The input space (sRGB or options.inputProfile) to the profile's CMYK with
 // the chosen intent at every node; for six channels cyan and magenta are
-// split into dark and light ink (one dark unit stands for three light).
+// split into dark and light ink by SplitPair of colour/ink_split.h.
 bool BuildTableFromProfile(const std::vector<uint8_t>& profile, const IccTableOptions& options, ColorTable* table,
                            std::string* error);
 
 // The smallest byte whose share (0..1) reaches `share` in a monotone curve,
 // or the byte below when that one lies nearer.
 uint8_t ByteForShare(const std::array<double, 256>& curve, double share);
-
-// Dark and light shares (0..1) for an amount of a dark/light pair in dark
-// units: light ink alone up to a quarter, handing over to dark until three
-// quarters, dark alone above.
-void SplitPair(double amount, double* dark, double* light);
 
 // An ICC v4 CMYK output profile (Lab PCS) of the printer model: BToA0 samples
 // the model through sRGB, AToB0 a simple subtractive forward model. The

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "colour/ink_response.h"
+#include "colour/dot_shares.h"
 #include "colour/table_accuracy.h"
 #include "commands.h"
 #include "common/args.h"
@@ -175,8 +175,8 @@ int RunMakeTable(int argc, char** argv) {
             ReportError(mode->name + " prints only the eight corners of its table; give a dither or diffusion mode");
             return kExitFailure;
         }
-        InkResponse response;
-        if (!MeasureInkResponse(*packModes.pack, *mode, &response, &error)) {
+        DotShares response;
+        if (!MeasureDotShares(*packModes.pack, *mode, &response, &error)) {
             ReportError("measuring " + mode->name + ": " + error);
             return kExitFailure;
         }
