@@ -428,6 +428,38 @@ TEST(InputProfile, GrayInputsPrintLikeTheirNeutralRgbCopy) {
     }
 }
 
+// A gray photo in the six-ink modes of the built-in pack: neutral on the
+// proof at every step of the ramp.
+TEST(InputProfile, GrayInputsPrintNeutralInSixInkModes) {
+    const std::vector<Rgb8>& ramp = GrayRampSrgb();
+    constexpr int kColumns = 17;
+    const Image chart = ToGray(PatchChart(ramp, kColumns, 40));
+    PngDesign png;
+    png.width = chart.width;
+    png.height = chart.height;
+    png.colorType = PNG_COLOR_TYPE_GRAY;
+    png.samples = chart.pixels;
+    ScratchDir dir;
+    testing::WriteBytes(dir.File("gray.png"), testing::EncodePng(png));
+    for (const char* mode : {"photo-6ink-diffusion-720-plain-standard", "photo-6ink-dither-720-plain-standard"}) {
+        SCOPED_TRACE(mode);
+        const std::string out = dir.File(mode);
+        const testing::CommandRun run =
+            RunSontra52(dir, "print " + dir.File("gray.png") + " -o " + out + " --quiet --mode " + mode);
+        ASSERT_EQ(run.status, 0) << run.err;
+        Image proof;
+        std::string error;
+        ASSERT_TRUE(ReadImageFile(out + "/gray-proof.png", &proof, &error)) << error;
+        double sum = 0;
+        for (const cmsCIELab& lab : ProofPatches(proof, ramp.size(), kColumns)) {
+            const double chroma = std::hypot(lab.a, lab.b);
+            EXPECT_LE(chroma, 2.0) << "L* " << lab.L;
+            sum += chroma;
+        }
+        EXPECT_LE(sum / static_cast<double>(ramp.size()), 1.0);
+    }
+}
+
 TEST(InputProfile, PrintReportsProfileProblems) {
     ScratchDir dir;
     const Image chart = PatchChart({{200, 100, 50}}, 1, 8);
