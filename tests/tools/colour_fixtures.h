@@ -4,16 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "colour/reference_charts.h"
+#include "command_fixtures.h"
 #include "image/image.h"
 #include "image_fixtures.h"
 
@@ -131,30 +129,14 @@ inline double MeanDeltaE00(const std::vector<cmsCIELab>& a, const std::vector<cm
     return a.empty() ? 0 : sum / static_cast<double>(a.size());
 }
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The sontra52 command with args, its output and status.
 inline CommandRun RunSontra52(const ScratchDir& dir, const std::string& args) {
-    const std::string command =
-        std::string(SONTRA52_COMMAND) + " " + args + " > " + dir.File("stdout.txt") + " 2> " + dir.File("stderr.txt");
-    CommandRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadText(dir.File("stdout.txt"));
-    run.err = ReadText(dir.File("stderr.txt"));
-    std::filesystem::remove(dir.File("stdout.txt"));
-    std::filesystem::remove(dir.File("stderr.txt"));
+    const std::string out = dir.File("stdout.txt");
+    const std::string err = dir.File("stderr.txt");
+    CommandRun run = RunCommandLine(std::string(SONTRA52_COMMAND) + " " + args, out, err);
+    run.out = ReadText(out);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
     return run;
 }
 
