@@ -277,7 +277,7 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
     Image image;
     if (!ReadImageFile(input, &image, &result->error)) return false;
     if (!ConvertToSrgb(&image, context->options->colour.inputProfile, &result->warning, &result->error)) {
-        result->error = context->options->colour.inputProfilePath + ": " + result->error;
+        result->error = input + ": " + context->options->colour.inputProfilePath + ": " + result->error;
         return false;
     }
     image = context->mode->inks == 1 ? ToGray(image) : ToRgb(image);
