@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <fstream>
 
+#include "colour/dot_shares.h"
 #include "colour/profile_proof.h"
 #include "colour_fixtures.h"
+#include "common/session.h"
 #include "pack/color_table_block.h"
 #include "pack/file_io.h"
 #include "print/print_modes.h"
@@ -168,6 +170,70 @@ TEST(MakeTableIcc, SaysWhatItWroteWhereItGoesAndHowAccurateItIs) {
     const ColorTable table = ReadTable(dir.File("t.bin"));
     EXPECT_EQ(table.channels, 6);
     EXPECT_EQ(table.densityLow, 350);
+}
+
+// The dot share a flat table of one byte prints on channel `channel` of a
+// mode: every node holds the byte, a gray page is halftoned.
+double FlatTableShare(const PrintModeChoice& mode, int channel, uint8_t byte) {
+    const PackBlock* block = FindBlock(DefaultPack(), BlockSpace::Requested, mode.record.tableId);
+    ColorTable table;
+    std::string error;
+    EXPECT_TRUE(block != nullptr && DecodeColorTable(block->bytes, &table, &error)) << error;
+    const auto channels = static_cast<size_t>(table.channels);
+    for (size_t i = 0; i < table.nodes.size(); ++i)
+        table.nodes[i] = i % channels == static_cast<size_t>(channel) ? byte : 0;
+    for (size_t i = 0; i < table.grayOverride.size(); ++i) {
+        table.grayOverride[i] = i % channels == static_cast<size_t>(channel) ? byte : 0;
+    }
+    Pack pack = DefaultPack();
+    PackBlock replaced = *block;
+    replaced.bytes = EncodeColorTable(table);
+    PutBlock(&pack, replaced);
+    SessionOptions options;
+    options.settings = mode.settings;
+    options.mode = mode.mode;
+    constexpr int32_t kWidth = 256;
+    constexpr int32_t kRows = 96;
+    options.mode.lineWidth = kWidth;
+    Session session;
+    EXPECT_TRUE(OpenSession(pack, options, &session, &error)) << error;
+    const int plane = channels == 6 ? std::array<int, 6>{0, 4, 1, 5, 2, 3}[channel] : channel;
+    const std::vector<uint8_t> source(kWidth * 3, 128);
+    std::vector<uint8_t> dots(static_cast<size_t>(kWidth / 8) * mode.inks);
+    uint64_t count = 0;
+    for (int32_t y = 0; y < kRows; ++y) {
+        Halftone(session.halftone, source.data(), dots.data(), kWidth / 8, 0, kWidth, 0, 0, static_cast<uint32_t>(y), 0,
+                 0);
+        if (y < 16) continue;  // error diffusion settles
+        for (int32_t x = 0; x < kWidth; ++x) count += (dots[plane * (kWidth / 8) + x / 8] >> (7 - x % 8)) & 1u;
+    }
+    CloseSession(&session);
+    return static_cast<double>(count) / (kWidth * (kRows - 16));
+}
+
+// The measured response is what a table holding those bytes prints, dark
+// and light inks, in both engines and two dot-size classes.
+TEST(DotSharesOfAMode, MatchWhatAFlatTablePrints) {
+    std::vector<PrintModeChoice> modes;
+    std::string error;
+    ASSERT_TRUE(ListPrintModes(DefaultPack(), &modes, &error)) << error;
+    for (const char* name : {"photo-6ink-dither-720-plain-standard", "photo-6ink-diffusion-720-plain-standard",
+                             "photo-6ink-diffusion-360-plain-standard"}) {
+        const auto mode =
+            std::find_if(modes.begin(), modes.end(), [&](const PrintModeChoice& m) { return m.name == name; });
+        ASSERT_NE(mode, modes.end()) << name;
+        DotShares shares;
+        ASSERT_TRUE(MeasureDotShares(DefaultPack(), *mode, &shares, &error)) << error;
+        ASSERT_EQ(shares.channels, 6);
+        for (int channel : {0, 1, 4, 5}) {
+            for (int byte : {64, 128, 192}) {
+                SCOPED_TRACE(std::string(name) + " channel " + std::to_string(channel) + " byte " +
+                             std::to_string(byte));
+                EXPECT_NEAR(shares.share[channel][byte], FlatTableShare(*mode, channel, static_cast<uint8_t>(byte)),
+                            0.02);
+            }
+        }
+    }
 }
 
 // Proof pixels of a page whose planes have known dot shares: the colour is
