@@ -63,8 +63,9 @@ std::string Figures(const DeltaFigures& f) {
 // Where the table goes: the mode's table id and the pack it extends.
 void ReportPlacement(const std::string& output, const std::string& packPath, const PrintModeChoice* mode) {
     if (mode == nullptr) {
-        std::printf("  the ink amounts are written as bytes as they stand; --mode MODE makes them the dot shares\n"
-                    "  of that mode, so that it prints what the profile describes\n");
+        std::printf(
+            "  the ink amounts are written as bytes as they stand; --mode MODE makes them the dot shares\n"
+            "  of that mode, so that it prints what the profile describes\n");
         std::printf("  add it to a copy of a pack with: sontra52 pack add PACK --id TABLE-ID --kind color-table %s\n",
                     output.c_str());
         return;
