@@ -195,7 +195,11 @@ int RunMakeTable(int argc, char** argv) {
     std::vector<uint8_t> profile;
     ColorTable table;
     TableAccuracy accuracy;
-    if (!ReadWholeFile(icc, &profile, &error) || !BuildTableFromProfile(profile, options, &table, &error) ||
+    if (!ReadWholeFile(icc, &profile, &error)) {  // the message names the file
+        ReportError(error);
+        return kExitFailure;
+    }
+    if (!BuildTableFromProfile(profile, options, &table, &error) ||
         !MeasureTableAccuracy(table, options, profile, &accuracy, &error)) {
         ReportError(icc + ": " + error);
         return kExitFailure;

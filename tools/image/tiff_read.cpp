@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "image/image.h"
+#include "image/orientation.h"
 
 namespace sontra52::tools {
 namespace {
@@ -136,7 +137,13 @@ bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error
     if (!AllocateImage(width, height, gray ? 1 : 3, image, &sizeError)) return fail(sizeError);
     CopyProfile(tiff, &image->iccProfile);
     std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
-    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 1)) {
+    // Asked for the file's own orientation, libtiff hands the pixels over as
+    // stored; it would only flip, never turn, for the others. Orient() below
+    // turns them for all eight.
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), orientation, 1)) {
         return fail("damaged TIFF");
     }
     ReadWideSamples(tiff, image);
@@ -158,6 +165,7 @@ bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error
     }
     // The RGBA interface truncates 16 bits; round them like the other readers.
     for (size_t i = 0; i < image->wideSamples.size(); ++i) image->pixels[i] = Reduce16(image->wideSamples[i]);
+    Orient(image, orientation);
     return true;
 }
 
