@@ -259,6 +259,8 @@ TEST_F(PrintedPatch, PaperIsNamedInAnyCaseAndTheImageTurnsToIt) {
             RunCommand(dir_, "print " + dir_.File("half.pgm") + " -o " + dir_.File(c.out) + " " + c.options + mode);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("1488 x 2098 dots"), std::string::npos) << run.out;
+        const bool upright = std::string(c.out) == "upright";
+        EXPECT_EQ(run.out.find(", turned a quarter to the paper\n") != std::string::npos, !upright) << run.out;
     }
     const Halves turned = DotHalves(dir_.File("lower/half-black.png"));
     EXPECT_GT(turned.bottom, 100 * (turned.top + 1));

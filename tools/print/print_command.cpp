@@ -258,6 +258,7 @@ struct InputResult {
     bool ok = false;
     std::string error;
     PagePlacement placement;
+    bool turned = false;  // the image was turned to the paper
     PageOutput output;
 };
 
@@ -287,6 +288,7 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
     }
     ArrangeImage(layout, &image);
     result->placement = layout.placement;
+    result->turned = layout.rotate;
     PageRowSource rows;
     BuildPageRowSource(image, result->placement, &rows);
     Session session;
@@ -313,8 +315,12 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
 }
 
 void ReportInput(const std::string& input, const PrintModeChoice& mode, const InputResult& result) {
-    std::printf("%s: %s, %d x %d dots\n", input.c_str(), mode.name.c_str(), result.placement.pageWidth,
-                result.placement.pageHeight);
+    const PagePlacement& p = result.placement;
+    std::printf("%s: %s, %d x %d dots", input.c_str(), mode.name.c_str(), p.pageWidth, p.pageHeight);
+    if (p.width != p.pageWidth || p.height != p.pageHeight) {
+        std::printf(", the image %d x %d at %d, %d", p.width, p.height, p.left, p.top);
+    }
+    std::printf("%s\n", result.turned ? ", turned a quarter to the paper" : "");
     const std::vector<std::string>& inks = InkNames(mode.inks);
     for (size_t k = 0; k < result.output.coverage.size(); ++k) {
         std::printf("  %-14s %6.2f%%  %s\n", inks[k].c_str(), result.output.coverage[k],
