@@ -20,6 +20,7 @@ constexpr Command kCommands[] = {
     {"pack", sontra52::tools::RunPack, "list, show, extract, add or check pack blocks"},
     {"make-matrix", sontra52::tools::RunMakeMatrix, "make a blue-noise dither matrix"},
     {"make-table", sontra52::tools::RunMakeTable, "make a colour table from a CMYK ICC profile"},
+    {"analyse-matrix", sontra52::tools::RunAnalyseMatrix, "measure the texture of a dither matrix or a mode"},
     {"bench", sontra52::tools::RunBench, "measure colour matching and halftoning speed"},
 };
 
