@@ -1,38 +1,84 @@
-// Void-and-cluster: a binary pattern is filtered with a toroidal Gaussian
-// (sigma 1.5 dots); the "tightest cluster" is the dot with the highest
-// filtered value, the "largest void" the empty cell with the lowest. Energies
-// are integers (weights scaled by 2^16), so ties break the same way on every
-// machine: the lowest cell index wins.
+// Void and cluster with a filter adapted to the level, each level's new dots
+// relaxed before the next level is built on them.
+//
+// A binary pattern is filtered with a toroidal kernel; the "tightest cluster"
+// is the dot of highest filtered value, the "largest void" the empty cell of
+// lowest. One fixed filter suits one dot spacing only: too narrow in the
+// highlights, where dots lie far apart, it leaves their density free to
+// wander at low frequencies. So the ranks are built in stages of the dot
+// count, 2^(1/4) apart in the share of the minority pixels (dots below half
+// the cells, empty cells above), each with a kernel scaled to the minority's
+// mean spacing lambda = 1 / sqrt(share):
+//   1. grow: fill the largest void until the stage's count is reached;
+//   2. relax: move each new dot to the empty cell nearby that lowers the
+//      pattern's energy most, pass after pass (the dots of earlier stages
+//      stay, so the levels nest);
+//   3. order: remove the tightest clusters among the new dots one by one,
+//      ranking down from the stage's last rank, then put them back.
+// The kernel is a Gaussian of sigma 0.47 lambda, widening to 1.1 lambda from
+// a quarter of the cells to half (where the minority pixels touch and a
+// narrow filter would make mazes), plus 0.3 times a Gaussian of 1.1 lambda
+// that weighs the dot density over a wider area. Stronger regularity than
+// this lowers the low-frequency power further but locks the dots into
+// lattices that show as anisotropy.
+//
+// Energies are integers (weights scaled by 2^16), so every machine makes the
+// same choices, and below the weights each cell carries a key of a seeded
+// random order: no two cells ever tie, and the first dots, whose kernels
+// hardly overlap, spread at random rather than in scan order.
 #include "generate/blue_noise.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "generate/exact_math.h"
+#include "pack/resource_blocks.h"
 
 namespace sontra52::tools {
 namespace {
 
-constexpr double kSigma = 1.5;
-constexpr int kRadius = 7;  // weights beyond 7 sigma-scaled dots round to 0 at 2^16
+// Kernel widths in minority spacings.
+constexpr double kNarrowSigma = 0.47;  // up to a quarter of the cells     // up to a quarter of the cells     // up to
+                                       // a quarter of the cells     // up to a quarter of the cells
+constexpr double kMidtoneSigma = 1.1;  // at half the cells
+constexpr double kWideSigma = 1.1;     // the density term
+constexpr double kWideWeight = 0.3;    // its peak, against the narrow one's 1
+constexpr double kCutSigmas = 4.9;     // beyond, weights round to 0 at 2^16
 constexpr double kWeightScale = 65536.0;
 constexpr int kBlockCells = 32;
+constexpr int kRelaxReach = 2;  // vertical dot spacings a dot may move per pass
+constexpr int kRelaxPasses = 4;
+
+// Energies are weight x 2^16 + key, the key a cell's place in the seeded order.
+constexpr int kKeyBits = 16;
+static_assert(kMatrixCellLimit <= (1 << kKeyBits));
 
 struct Kernel {
     int rx = 0;                    // half-width in dots
     int ry = 0;                    // half-height in dots
-    std::vector<int32_t> weights;  // (2 ry + 1) rows of (2 rx + 1)
+    std::vector<int64_t> weights;  // (2 ry + 1) rows of (2 rx + 1), shifted by kKeyBits
 };
 
-Kernel GaussianKernel(int aspect) {
+// lambda, the minority spacing, in vertical dot spacings; distances on paper,
+// so a dot grid with `aspect` horizontal dots per vertical spacing gets a
+// kernel aspect times as wide. The kernel never reaches around the torus onto
+// itself.
+Kernel StageKernel(double lambda, int aspect, int width, int height) {
+    const double share = 1 / (lambda * lambda * aspect);
+    const double toMidtone = std::max(0.0, std::min(1.0, (share - 0.25) / 0.25));
+    const double narrow = (kNarrowSigma + (kMidtoneSigma - kNarrowSigma) * toMidtone) * lambda;
+    const double wide = kWideSigma * lambda;
     Kernel kernel;
-    kernel.rx = kRadius * aspect;
-    kernel.ry = kRadius;
+    const int reach = static_cast<int>(kCutSigmas * std::max(narrow, wide)) + 1;
+    kernel.ry = std::min(reach, (height - 1) / 2);
+    kernel.rx = std::min(reach * aspect, (width - 1) / 2);
     for (int dy = -kernel.ry; dy <= kernel.ry; ++dy) {
         for (int dx = -kernel.rx; dx <= kernel.rx; ++dx) {
-            // Distance on paper, in vertical dot spacings.
             const double x = static_cast<double>(dx) / aspect;
             const double d2 = x * x + static_cast<double>(dy * dy);
-            kernel.weights.push_back(RoundToInt(kWeightScale * ExactExp(-d2 / (2 * kSigma * kSigma))));
+            const double w = ExactExp(-d2 / (2 * narrow * narrow)) + kWideWeight * ExactExp(-d2 / (2 * wide * wide));
+            kernel.weights.push_back(static_cast<int64_t>(RoundToInt(kWeightScale * w)) << kKeyBits);
         }
     }
     return kernel;
@@ -40,61 +86,115 @@ Kernel GaussianKernel(int aspect) {
 
 // Best candidate of one block: index -1 when the block has none.
 struct Candidate {
-    int32_t energy = 0;
+    int64_t energy = 0;
     int32_t index = -1;
 };
 
 // The pattern, its filtered energy, and per block of 32 cells the tightest
-// cluster and largest void, refreshed only where a toggle changed energies so
-// each step costs O(kernel + cells / 32) instead of O(cells).
+// movable cluster and the largest void, refreshed only where a toggle changed
+// energies so each step costs O(kernel + cells / 32) instead of O(cells).
 struct Field {
     int width = 0;
     int height = 0;
     const Kernel* kernel = nullptr;
     std::vector<uint8_t> dots;
-    std::vector<int32_t> energy;
-    std::vector<Candidate> clusters;  // highest energy among dots
+    std::vector<uint8_t> movable;  // dots of the current stage
+    std::vector<int64_t> keys;
+    std::vector<int64_t> energy;
+    std::vector<Candidate> clusters;  // highest energy among movable dots
     std::vector<Candidate> voids;     // lowest energy among empty cells
     std::vector<uint8_t> dirty;
     std::vector<int32_t> dirtyList;
 };
 
-Field MakeField(int width, int height, const Kernel& kernel) {
-    Field field;
-    field.width = width;
-    field.height = height;
-    field.kernel = &kernel;
-    const size_t cells = static_cast<size_t>(width) * height;
-    const size_t blocks = (cells + kBlockCells - 1) / kBlockCells;
-    field.dots.assign(cells, 0);
-    field.energy.assign(cells, 0);
-    field.clusters.assign(blocks, {});
-    field.voids.assign(blocks, {});
-    field.dirty.assign(blocks, 1);
-    for (size_t b = 0; b < blocks; ++b) field.dirtyList.push_back(static_cast<int32_t>(b));
-    return field;
+uint64_t SplitMix64(uint64_t* state) {
+    uint64_t z = (*state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
 }
 
-void Toggle(Field* field, int32_t cell, bool dot) {
-    field->dots[cell] = dot ? 1 : 0;
-    const int32_t sign = dot ? 1 : -1;
+// A seeded random order of the cells.
+std::vector<int64_t> TieKeys(size_t cells, uint64_t* state) {
+    std::vector<int64_t> keys(cells);
+    for (size_t i = 0; i < cells; ++i) keys[i] = static_cast<int64_t>(i);
+    for (size_t i = cells; i > 1; --i) std::swap(keys[i - 1], keys[SplitMix64(state) % i]);
+    return keys;
+}
+
+void MarkDirty(Field* field, int32_t block) {
+    if (!field->dirty[block]) {
+        field->dirty[block] = 1;
+        field->dirtyList.push_back(block);
+    }
+}
+
+void AddKernel(Field* field, int32_t cell, int64_t sign) {
     const Kernel& kernel = *field->kernel;
     const int x = cell % field->width;
     const int y = cell / field->width;
     const int span = 2 * kernel.rx + 1;
     for (int dy = -kernel.ry; dy <= kernel.ry; ++dy) {
         const int row = ((y + dy) % field->height + field->height) % field->height;
-        const int32_t* weights = kernel.weights.data() + (dy + kernel.ry) * span;
+        const int64_t* weights = kernel.weights.data() + (dy + kernel.ry) * span;
+        int64_t* energy = field->energy.data() + static_cast<size_t>(row) * field->width;
         for (int dx = -kernel.rx; dx <= kernel.rx; ++dx) {
-            const int32_t target = row * field->width + ((x + dx) & (field->width - 1));
-            field->energy[target] += sign * weights[dx + kernel.rx];
-            const int32_t block = target / kBlockCells;
-            if (!field->dirty[block]) {
-                field->dirty[block] = 1;
-                field->dirtyList.push_back(block);
+            energy[(x + dx) & (field->width - 1)] += sign * weights[dx + kernel.rx];
+        }
+        // The blocks this row touched: the row's span, wrapped.
+        const int32_t rowStart = row * field->width;
+        const int left = x - kernel.rx;
+        if (span >= field->width) {
+            for (int32_t b = rowStart / kBlockCells; b <= (rowStart + field->width - 1) / kBlockCells; ++b)
+                MarkDirty(field, b);
+        } else {
+            for (int dx = 0; dx < span; dx += kBlockCells) {
+                MarkDirty(field, (rowStart + ((left + dx) & (field->width - 1))) / kBlockCells);
             }
+            MarkDirty(field, (rowStart + ((left + span - 1) & (field->width - 1))) / kBlockCells);
         }
     }
+}
+
+// Rebuilds every energy from the pattern with another kernel.
+// When dots are the majority, from the empty cells: with the kernel never
+// overlapping itself, a full pattern has the kernel's sum everywhere.
+void SetKernel(Field* field, const Kernel& kernel) {
+    field->kernel = &kernel;
+    field->energy = field->keys;
+    const int32_t cells = static_cast<int32_t>(field->dots.size());
+    int32_t dots = 0;
+    for (uint8_t d : field->dots) dots += d;
+    const bool fromEmpty = 2 * dots > cells;
+    if (fromEmpty) {
+        int64_t sum = 0;
+        for (int64_t w : kernel.weights) sum += w;
+        for (int64_t& e : field->energy) e += sum;
+    }
+    for (int32_t cell = 0; cell < cells; ++cell) {
+        if (field->dots[cell] != fromEmpty) AddKernel(field, cell, fromEmpty ? -1 : 1);
+    }
+    for (int32_t b = 0; b < static_cast<int32_t>(field->dirty.size()); ++b) MarkDirty(field, b);
+}
+
+Field MakeField(int width, int height, uint64_t* state) {
+    Field field;
+    field.width = width;
+    field.height = height;
+    const size_t cells = static_cast<size_t>(width) * height;
+    const size_t blocks = (cells + kBlockCells - 1) / kBlockCells;
+    field.dots.assign(cells, 0);
+    field.movable.assign(cells, 0);
+    field.keys = TieKeys(cells, state);
+    field.clusters.assign(blocks, {});
+    field.voids.assign(blocks, {});
+    field.dirty.assign(blocks, 0);
+    return field;
+}
+
+void Toggle(Field* field, int32_t cell, bool dot) {
+    field->dots[cell] = dot ? 1 : 0;
+    AddKernel(field, cell, dot ? 1 : -1);
 }
 
 void Refresh(Field* field) {
@@ -104,9 +204,9 @@ void Refresh(Field* field) {
         Candidate hole;
         const int32_t end = std::min(cells, (block + 1) * kBlockCells);
         for (int32_t i = block * kBlockCells; i < end; ++i) {
-            const int32_t e = field->energy[i];
+            const int64_t e = field->energy[i];
             if (field->dots[i]) {
-                if (cluster.index < 0 || e > cluster.energy) cluster = {e, i};
+                if (field->movable[i] && (cluster.index < 0 || e > cluster.energy)) cluster = {e, i};
             } else if (hole.index < 0 || e < hole.energy) {
                 hole = {e, i};
             }
@@ -136,58 +236,125 @@ int32_t LargestVoid(Field* field) {
     return best.index;
 }
 
-uint64_t SplitMix64(uint64_t* state) {
-    uint64_t z = (*state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+void SetMovable(Field* field, int32_t cell, bool movable) {
+    field->movable[cell] = movable ? 1 : 0;
+    MarkDirty(field, cell / kBlockCells);
+}
+
+int64_t Weight(const Field& field, int32_t a, int32_t b) {
+    const Kernel& kernel = *field.kernel;
+    int dx = (b % field.width - a % field.width + field.width) % field.width;
+    int dy = (b / field.width - a / field.width + field.height) % field.height;
+    if (dx > field.width / 2) dx -= field.width;
+    if (dy > field.height / 2) dy -= field.height;
+    if (dx < -kernel.rx || dx > kernel.rx || dy < -kernel.ry || dy > kernel.ry) return 0;
+    return kernel.weights[(dy + kernel.ry) * (2 * kernel.rx + 1) + dx + kernel.rx];
+}
+
+// Moves each of the stage's dots to the empty cell nearby that lowers the
+// pattern's energy most, pass after pass, until none moves.
+void RelaxStage(Field* field, std::vector<int32_t>* stage, int aspect) {
+    const int64_t self = Weight(*field, 0, 0);
+    for (int pass = 0; pass < kRelaxPasses; ++pass) {
+        int32_t moves = 0;
+        for (int32_t& p : *stage) {
+            const int x = p % field->width;
+            const int y = p / field->width;
+            int64_t best = 0;
+            int32_t target = -1;
+            const int64_t leave = field->energy[p] - self;
+            for (int dy = -kRelaxReach; dy <= kRelaxReach; ++dy) {
+                const int row = ((y + dy) % field->height + field->height) % field->height;
+                for (int dx = -kRelaxReach * aspect; dx <= kRelaxReach * aspect; ++dx) {
+                    const int32_t q = row * field->width + ((x + dx) & (field->width - 1));
+                    if (field->dots[q]) continue;
+                    const int64_t change = field->energy[q] - Weight(*field, p, q) - leave;
+                    if (change < best) {
+                        best = change;
+                        target = q;
+                    }
+                }
+            }
+            if (target < 0) continue;
+            Toggle(field, p, false);
+            SetMovable(field, p, false);
+            Toggle(field, target, true);
+            SetMovable(field, target, true);
+            p = target;
+            ++moves;
+        }
+        if (moves == 0) break;
+    }
+}
+
+// Dot counts ending the stages: 2^(1/4) apart in the minority share, from a
+// few dots up to half the cells and on down in empty cells, then all cells.
+std::vector<int32_t> StageEnds(int32_t cells) {
+    const double ratio = 1 / std::sqrt(std::sqrt(2.0));
+    std::vector<int32_t> lower;
+    double octave = 0.5;
+    for (int step = 0;; ++step) {
+        if (step > 0 && step % 4 == 0) octave /= 2;
+        double share = octave;
+        for (int i = 0; i < step % 4; ++i) share *= ratio;
+        const auto count = static_cast<int32_t>(cells * share + 0.5);
+        if (count < 2) break;
+        lower.push_back(count);
+    }
+    std::vector<int32_t> ends(lower.rbegin(), lower.rend());
+    for (size_t i = 1; i < lower.size(); ++i) ends.push_back(cells - lower[i]);
+    ends.push_back(cells);
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    return ends;
 }
 
 }  // namespace
 
 std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design) {
-    const Kernel kernel = GaussianKernel(design.aspect < 1 ? 1 : design.aspect);
+    const int aspect = design.aspect < 1 ? 1 : design.aspect;
     const int32_t cells = design.width * design.height;
     std::vector<uint16_t> ranks(cells, 0);
     if (cells < 2) return ranks;
 
-    // Initial pattern: about 10% dots at random cells.
-    Field prototype = MakeField(design.width, design.height, kernel);
-    const int32_t dots = std::max(1, cells / 10);
     uint64_t state = design.seed;
-    for (int32_t placed = 0; placed < dots;) {
-        const auto cell = static_cast<int32_t>(SplitMix64(&state) % static_cast<uint64_t>(cells));
-        if (prototype.dots[cell]) continue;
-        Toggle(&prototype, cell, true);
-        ++placed;
-    }
-    // Relax: move the tightest cluster into the largest void until the void
-    // found is the cell just vacated. The bound only guards against a cycle.
-    for (int32_t step = 0; step < cells; ++step) {
-        const int32_t cluster = TightestCluster(&prototype);
-        Toggle(&prototype, cluster, false);
-        const int32_t hole = LargestVoid(&prototype);
-        Toggle(&prototype, hole, true);
-        if (hole == cluster) break;
-    }
+    Field field = MakeField(design.width, design.height, &state);
+    // The first few dots' spacing would exceed the matrix: a kernel that
+    // wide is flat and tells nothing.
+    const double widest = std::min(static_cast<double>(design.height), static_cast<double>(design.width) / aspect) / 3;
+    std::map<int64_t, Kernel> kernels;  // by lambda in 1/64 steps
+    int32_t placed = 0;
+    for (const int32_t end : StageEnds(cells)) {
+        const int32_t minority = std::max(1, std::min(end, cells - end));
+        const double lambda = std::min(widest, 1 / std::sqrt(static_cast<double>(minority) / cells * aspect));
+        const auto key = static_cast<int64_t>(lambda * 64 + 0.5);
+        auto kernel = kernels.find(key);
+        if (kernel == kernels.end()) {
+            kernel =
+                kernels.emplace(key, StageKernel(static_cast<double>(key) / 64, aspect, design.width, design.height))
+                    .first;
+        }
+        SetKernel(&field, kernel->second);
 
-    // Phase 1: remove the tightest clusters, ranking down from dots - 1.
-    Field field = prototype;
-    for (int32_t rank = dots - 1; rank >= 0; --rank) {
-        const int32_t cluster = TightestCluster(&field);
-        Toggle(&field, cluster, false);
-        ranks[cluster] = static_cast<uint16_t>(rank);
-    }
-    // Phases 2 and 3: fill the largest voids, ranking up to cells - 1. Beyond
-    // half the cells Ulichney inverts the pattern and removes the tightest
-    // cluster of empty cells; with the inverted energy being the kernel sum
-    // minus this one, that is the same cell as the largest void here.
-    field = std::move(prototype);
-    field.kernel = &kernel;
-    for (int32_t rank = dots; rank < cells; ++rank) {
-        const int32_t hole = LargestVoid(&field);
-        Toggle(&field, hole, true);
-        ranks[hole] = static_cast<uint16_t>(rank);
+        const int32_t first = placed;
+        std::vector<int32_t> stage;
+        for (; placed < end; ++placed) {
+            const int32_t hole = LargestVoid(&field);
+            Toggle(&field, hole, true);
+            SetMovable(&field, hole, true);
+            stage.push_back(hole);
+        }
+        // Relaxed in the seeded order, not the order of growth.
+        std::sort(stage.begin(), stage.end(), [&](int32_t a, int32_t b) { return field.keys[a] < field.keys[b]; });
+        if (end < cells) RelaxStage(&field, &stage, aspect);
+        std::vector<int32_t> order;
+        for (int32_t rank = end - 1; rank >= first; --rank) {
+            const int32_t cluster = TightestCluster(&field);
+            Toggle(&field, cluster, false);
+            SetMovable(&field, cluster, false);
+            ranks[cluster] = static_cast<uint16_t>(rank);
+            order.push_back(cluster);
+        }
+        for (int32_t cell : order) Toggle(&field, cell, true);
     }
     return ranks;
 }
