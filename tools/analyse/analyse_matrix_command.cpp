@@ -37,8 +37,9 @@ constexpr const char* kUsage =
     "            the power's variance within the annulus over its squared mean,\n"
     "            in dB; floor is what white noise of the same share gives, and\n"
     "            a pattern at its floor shows no direction\n"
-    "Then the first 64, 128 and 1 % of the ranks: the largest share one quarter\n"
-    "of the matrix holds over its fair share (1 when evenly spread).\n"
+    "Then the first 64, 128 and 1 % of the ranks: their low-frequency power, and\n"
+    "the largest share one quarter of the matrix holds over its fair share (1\n"
+    "when evenly spread).\n"
     "\n"
     "A, the aspect, is the number of horizontal dots per vertical dot spacing:\n"
     "frequencies are then taken on paper, with tiles of 256 x 256/A dots. For a\n"
@@ -129,11 +130,12 @@ int AnalyseMatrix(const std::string& source, int aspect) {
         PrintFigures(std::to_string(level.numerator) + "/" + std::to_string(level.denominator),
                      MatrixLevelFigures(matrix, aspect, dots));
     }
-    std::printf("%-6s %8s %14s\n", "first", "ranks", "max quarter");
+    std::printf("%-6s %8s %8s %12s\n", "first", "ranks", "low", "max quarter");
     const int32_t onePercent = std::max(1, cells / 100);
     for (const auto& [label, dots] : {std::pair<const char*, int32_t>{"64", 64}, {"128", 128}, {"1%", onePercent}}) {
         if (dots > cells) continue;
-        std::printf("%-6s %8d %14.2f\n", label, dots, MaxQuarterShare(matrix, dots));
+        std::printf("%-6s %8d %8.3f %12.2f\n", label, dots, MatrixLevelFigures(matrix, aspect, dots).lowPower,
+                    MaxQuarterShare(matrix, dots));
     }
     return kExitOk;
 }
