@@ -19,7 +19,7 @@ namespace sontra52::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sontra52 analyse-matrix FILE|@default:ID [--aspect A]\n"
+    "usage: sontra52 analyse-matrix FILE|@default:ID [--aspect A] [--profile N/D]\n"
     "       sontra52 analyse-matrix --mode NAME [--pack PACK] [--input V]...\n"
     "\n"
     "Texture figures of a dither matrix (a matrix block file, or a block of the\n"
@@ -40,6 +40,10 @@ constexpr const char* kUsage =
     "Then the first 64, 128 and 1 % of the ranks: their low-frequency power, and\n"
     "the largest share one quarter of the matrix holds over its fair share (1\n"
     "when evenly spread).\n"
+    "\n"
+    "--profile N/D prints instead the radial spectrum of the level g = N/D, one\n"
+    "line per annulus: frequency, mean power (on the 256-wide tiles) and its\n"
+    "variance over squared mean (on one period).\n"
     "\n"
     "A, the aspect, is the number of horizontal dots per vertical dot spacing:\n"
     "frequencies are then taken on paper, with tiles of 256 x 256/A dots. For a\n"
@@ -114,7 +118,19 @@ bool LoadMatrix(const std::string& source, int* aspect, DitherMatrix* matrix, st
     return true;
 }
 
-int AnalyseMatrix(const std::string& source, int aspect) {
+void PrintProfile(const DitherMatrix& matrix, int aspect, int32_t dots) {
+    const BinaryPattern pattern = ThresholdPattern(matrix, dots);
+    const std::vector<AnnulusFigures> power =
+        RadialProfile(TilePattern(pattern, kLowFrequencyTile, kLowFrequencyTile / aspect), aspect,
+                      {kLowFrequencyTile, kLowFrequencyTile / aspect});
+    const std::vector<AnnulusFigures> period = RadialProfile(pattern, aspect, {matrix.width, matrix.height});
+    std::printf("%9s %9s %6s\n", "frequency", "power", "bins");
+    for (const AnnulusFigures& a : power) std::printf("%9.4f %9.4f %6d\n", a.frequency, a.power, a.bins);
+    std::printf("%9s %9s %6s\n", "frequency", "var/mean2", "bins");
+    for (const AnnulusFigures& a : period) std::printf("%9.4f %9.4f %6d\n", a.frequency, a.anisotropy, a.bins);
+}
+
+int AnalyseMatrix(const std::string& source, int aspect, const std::string& profile) {
     DitherMatrix matrix;
     std::string error;
     if (!LoadMatrix(source, &aspect, &matrix, &error)) {
@@ -122,6 +138,18 @@ int AnalyseMatrix(const std::string& source, int aspect) {
         return kExitFailure;
     }
     const int32_t cells = static_cast<int32_t>(matrix.values.size());
+    if (!profile.empty()) {
+        const size_t slash = profile.find('/');
+        int32_t numerator = 0;
+        int32_t denominator = 0;
+        if (slash == std::string::npos || !ParseInt(profile.substr(0, slash), 1, 65535, &numerator) ||
+            !ParseInt(profile.substr(slash + 1), 1, 65535, &denominator) || numerator >= denominator) {
+            ReportError("--profile must be a share N/D below 1");
+            return kExitUsage;
+        }
+        PrintProfile(matrix, aspect, static_cast<int32_t>(static_cast<int64_t>(cells) * numerator / denominator));
+        return kExitOk;
+    }
     std::printf("%s: %d x %d matrix, frequencies %s\n", source.c_str(), matrix.width, matrix.height,
                 aspect == 1 ? "on the dot grid" : ("on paper, aspect " + std::to_string(aspect)).c_str());
     PrintHeader("level");
@@ -219,6 +247,7 @@ int RunAnalyseMatrix(int argc, char** argv) {
     std::string aspectText;
     std::string modeName;
     std::string packPath;
+    std::string profile;
     std::vector<int32_t> inputs;
     std::string error;
     ArgCursor cursor{argc, argv, 0};
@@ -236,7 +265,7 @@ int RunAnalyseMatrix(int argc, char** argv) {
             continue;
         }
         if (TakeOption(&cursor, "--aspect", &aspectText, &error) || TakeOption(&cursor, "--mode", &modeName, &error) ||
-            TakeOption(&cursor, "--pack", &packPath, &error)) {
+            TakeOption(&cursor, "--pack", &packPath, &error) || TakeOption(&cursor, "--profile", &profile, &error)) {
             if (!error.empty()) break;
             continue;
         }
@@ -248,7 +277,8 @@ int RunAnalyseMatrix(int argc, char** argv) {
     }
     int32_t aspect = 0;
     if (error.empty() && source.empty() == modeName.empty()) error = "analyse-matrix needs a matrix or --mode";
-    if (error.empty() && !modeName.empty() && !aspectText.empty()) error = "--aspect is for a matrix";
+    if (error.empty() && !modeName.empty() && (!aspectText.empty() || !profile.empty()))
+        error = "--aspect and --profile are for a matrix";
     if (error.empty() && modeName.empty() && (!packPath.empty() || !inputs.empty()))
         error = "--pack and --input go with --mode";
     if (error.empty() && !aspectText.empty() && !ParseInt(aspectText, 1, 4, &aspect)) error = "--aspect must be 1..4";
@@ -257,7 +287,7 @@ int RunAnalyseMatrix(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    return modeName.empty() ? AnalyseMatrix(source, aspect) : AnalyseMode(packPath, modeName, inputs);
+    return modeName.empty() ? AnalyseMatrix(source, aspect, profile) : AnalyseMode(packPath, modeName, inputs);
 }
 
 }  // namespace sontra52::tools

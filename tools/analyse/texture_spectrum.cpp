@@ -74,15 +74,22 @@ RadialSpectrum Spectrum(const BinaryPattern& page, int aspect, TileShape tile) {
     return spectrum;
 }
 
+// Variance of the power within the annulus over its squared mean; 0 where
+// that is undefined.
+double AnnulusAnisotropy(const Annulus& a) {
+    const double mean = a.Mean();
+    if (a.count < 2 || mean <= 0) return 0;
+    const double variance = std::max(0.0, (a.sumSquares - a.count * mean * mean) / (a.count - 1));
+    return variance / (mean * mean);
+}
+
 double AnisotropyRatio(const RadialSpectrum& spectrum) {
     double total = 0;
     int annuli = 0;
     for (size_t k = 1; k < spectrum.annuli.size() && static_cast<double>(k) + 0.5 <= spectrum.insideRadius; ++k) {
         const Annulus& a = spectrum.annuli[k];
-        const double mean = a.Mean();
-        if (a.count < 2 || mean <= 0) continue;
-        const double variance = std::max(0.0, (a.sumSquares - a.count * mean * mean) / (a.count - 1));
-        total += variance / (mean * mean);
+        if (a.count < 2 || a.Mean() <= 0) continue;
+        total += AnnulusAnisotropy(a);
         ++annuli;
     }
     return annuli > 0 ? total / annuli : 0;
@@ -168,6 +175,17 @@ void AnisotropyFigures(const BinaryPattern& page, int aspect, TileShape tile, Te
         floor += AnisotropyRatio(Spectrum(WhiteNoise(page.width, page.height, dots, seed), aspect, tile));
     }
     figures->floor = Decibels(floor / pages);
+}
+
+std::vector<AnnulusFigures> RadialProfile(const BinaryPattern& page, int aspect, TileShape tile) {
+    const RadialSpectrum spectrum = Spectrum(page, aspect, tile);
+    std::vector<AnnulusFigures> profile;
+    for (size_t k = 1; k < spectrum.annuli.size(); ++k) {
+        const Annulus& a = spectrum.annuli[k];
+        if (a.count == 0) continue;
+        profile.push_back({static_cast<double>(k) / tile.width, a.Mean(), AnnulusAnisotropy(a), a.count});
+    }
+    return profile;
 }
 
 BinaryPattern ThresholdPattern(const DitherMatrix& matrix, int32_t dots) {

@@ -56,6 +56,16 @@ void LowFrequencyFigures(const BinaryPattern& page, int aspect, TextureFigures* 
 // the same size, share and tiles.
 void AnisotropyFigures(const BinaryPattern& page, int aspect, TileShape tile, TextureFigures* figures);
 
+// The radially averaged spectrum of a page on the given tiles (averaged),
+// annulus by annulus from the first above DC.
+struct AnnulusFigures {
+    double frequency = 0;   // cycles per horizontal dot spacing
+    double power = 0;       // mean normalised power
+    double anisotropy = 0;  // variance over squared mean, linear; 0 with fewer than 2 bins
+    int bins = 0;
+};
+std::vector<AnnulusFigures> RadialProfile(const BinaryPattern& page, int aspect, TileShape tile);
+
 // The threshold pattern of a matrix with `dots` dots (rank < dots), and a
 // pattern repeated to width x height.
 BinaryPattern ThresholdPattern(const DitherMatrix& matrix, int32_t dots);
