@@ -1,5 +1,6 @@
-// Void and cluster with a filter adapted to the level, each level's new dots
-// relaxed before the next level is built on them.
+// Blue-noise ranks: void and cluster with a filter adapted to the level, an
+// anchor level relaxed freely, and each level's new dots relaxed before the
+// next level is built on them.
 //
 // A binary pattern is filtered with a toroidal kernel; the "tightest cluster"
 // is the dot of highest filtered value, the "largest void" the empty cell of
@@ -9,18 +10,23 @@
 // count, 2^(1/4) apart in the share of the minority pixels (dots below half
 // the cells, empty cells above), each with a kernel scaled to the minority's
 // mean spacing lambda = 1 / sqrt(share):
-//   1. grow: fill the largest void until the stage's count is reached;
-//   2. relax: move each new dot to the empty cell nearby that lowers the
-//      pattern's energy most, pass after pass (the dots of earlier stages
-//      stay, so the levels nest);
-//   3. order: remove the tightest clusters among the new dots one by one,
-//      ranking down from the stage's last rank, then put them back.
-// The kernel is a Gaussian of sigma 0.47 lambda, widening to 1.1 lambda from
-// a quarter of the cells to half (where the minority pixels touch and a
-// narrow filter would make mazes), plus 0.3 times a Gaussian of 1.1 lambda
-// that weighs the dot density over a wider area. Stronger regularity than
-// this lowers the low-frequency power further but locks the dots into
-// lattices that show as anisotropy.
+//   - anchor: a sixteenth of the cells at seeded random cells, relaxed by
+//     moving the tightest cluster into the largest void until the void is the
+//     cell just vacated, then by moving every dot to the empty cell nearby
+//     that lowers the energy most. Nothing below constrains this level, so
+//     the highlights, where texture shows most, get the freest pattern.
+//   - below the anchor: remove the tightest clusters stage by stage, each
+//     stage with its own kernel, ranking down to 0;
+//   - above: per stage, fill the largest void up to the stage's count, relax
+//     the new dots by the same local moves (earlier dots stay, so the levels
+//     nest), then order them by removing the tightest clusters among them,
+//     ranking down from the stage's last rank, and put them back.
+// The kernel is a Gaussian of sigma 0.4 lambda, widening to 1.1 lambda from a
+// quarter of the cells to half (where the minority pixels touch and a narrow
+// filter makes mazes), plus 0.6 times a Gaussian of 1.1 lambda that weighs the
+// dot density over a wider area. Stronger regularity than this lowers the
+// low-frequency power further but locks the dots into lattices that show as
+// anisotropy.
 //
 // Energies are integers (weights scaled by 2^16), so every machine makes the
 // same choices, and below the weights each cell carries a key of a seeded
@@ -39,16 +45,16 @@ namespace sontra52::tools {
 namespace {
 
 // Kernel widths in minority spacings.
-constexpr double kNarrowSigma = 0.47;  // up to a quarter of the cells     // up to a quarter of the cells     // up to
-                                       // a quarter of the cells     // up to a quarter of the cells
+constexpr double kNarrowSigma = 0.4;   // up to a quarter of the cells
 constexpr double kMidtoneSigma = 1.1;  // at half the cells
 constexpr double kWideSigma = 1.1;     // the density term
-constexpr double kWideWeight = 0.3;    // its peak, against the narrow one's 1
+constexpr double kWideWeight = 0.6;    // its peak, against the narrow one's 1
 constexpr double kCutSigmas = 4.9;     // beyond, weights round to 0 at 2^16
 constexpr double kWeightScale = 65536.0;
 constexpr int kBlockCells = 32;
 constexpr int kRelaxReach = 2;  // vertical dot spacings a dot may move per pass
 constexpr int kRelaxPasses = 4;
+constexpr int kAnchorShare = 16;  // the anchor holds cells / 16 dots
 
 // Energies are weight x 2^16 + key, the key a cell's place in the seeded order.
 constexpr int kKeyBits = 16;
@@ -308,6 +314,67 @@ std::vector<int32_t> StageEnds(int32_t cells) {
     return ends;
 }
 
+// Kernels by stage, made once per lambda (in 1/64 steps).
+class StageKernels {
+public:
+    StageKernels(const BlueNoiseDesign& design, int aspect) : design_(design), aspect_(aspect) {
+        // The first few dots' spacing would exceed the matrix: a kernel that
+        // wide is flat and tells nothing.
+        widest_ = std::min(static_cast<double>(design.height), static_cast<double>(design.width) / aspect) / 3;
+    }
+    const Kernel& For(int32_t end) {
+        const int32_t cells = design_.width * design_.height;
+        const int32_t minority = std::max(1, std::min(end, cells - end));
+        const double lambda = std::min(widest_, 1 / std::sqrt(static_cast<double>(minority) / cells * aspect_));
+        const auto key = static_cast<int64_t>(lambda * 64 + 0.5);
+        auto kernel = kernels_.find(key);
+        if (kernel == kernels_.end()) {
+            kernel =
+                kernels_
+                    .emplace(key, StageKernel(static_cast<double>(key) / 64, aspect_, design_.width, design_.height))
+                    .first;
+        }
+        return kernel->second;
+    }
+
+private:
+    const BlueNoiseDesign& design_;
+    int aspect_;
+    double widest_ = 0;
+    std::map<int64_t, Kernel> kernels_;
+};
+
+void SortBySeededOrder(const Field& field, std::vector<int32_t>* cells) {
+    std::sort(cells->begin(), cells->end(), [&](int32_t a, int32_t b) { return field.keys[a] < field.keys[b]; });
+}
+
+// The anchor pattern of `dots` dots, every one of them movable.
+void RelaxAnchor(Field* field, int32_t dots, int aspect) {
+    const int32_t cells = static_cast<int32_t>(field->dots.size());
+    for (int32_t c = 0; c < cells; ++c) {
+        if (field->keys[c] < dots) {
+            Toggle(field, c, true);
+            SetMovable(field, c, true);
+        }
+    }
+    // The bound only guards against a cycle.
+    for (int32_t step = 0; step < cells; ++step) {
+        const int32_t cluster = TightestCluster(field);
+        Toggle(field, cluster, false);
+        SetMovable(field, cluster, false);
+        const int32_t hole = LargestVoid(field);
+        Toggle(field, hole, true);
+        SetMovable(field, hole, true);
+        if (hole == cluster) break;
+    }
+    std::vector<int32_t> all;
+    for (int32_t c = 0; c < cells; ++c) {
+        if (field->dots[c]) all.push_back(c);
+    }
+    SortBySeededOrder(*field, &all);
+    RelaxStage(field, &all, aspect);
+}
+
 }  // namespace
 
 std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design) {
@@ -318,23 +385,35 @@ std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design) {
 
     uint64_t state = design.seed;
     Field field = MakeField(design.width, design.height, &state);
-    // The first few dots' spacing would exceed the matrix: a kernel that
-    // wide is flat and tells nothing.
-    const double widest = std::min(static_cast<double>(design.height), static_cast<double>(design.width) / aspect) / 3;
-    std::map<int64_t, Kernel> kernels;  // by lambda in 1/64 steps
-    int32_t placed = 0;
-    for (const int32_t end : StageEnds(cells)) {
-        const int32_t minority = std::max(1, std::min(end, cells - end));
-        const double lambda = std::min(widest, 1 / std::sqrt(static_cast<double>(minority) / cells * aspect));
-        const auto key = static_cast<int64_t>(lambda * 64 + 0.5);
-        auto kernel = kernels.find(key);
-        if (kernel == kernels.end()) {
-            kernel =
-                kernels.emplace(key, StageKernel(static_cast<double>(key) / 64, aspect, design.width, design.height))
-                    .first;
-        }
-        SetKernel(&field, kernel->second);
+    StageKernels kernels(design, aspect);
+    const std::vector<int32_t> ends = StageEnds(cells);
+    // The stage end nearest a sixteenth of the cells.
+    size_t anchor = 0;
+    for (size_t i = 1; i < ends.size(); ++i) {
+        if (std::abs(kAnchorShare * ends[i] - cells) < std::abs(kAnchorShare * ends[anchor] - cells)) anchor = i;
+    }
+    SetKernel(&field, kernels.For(ends[anchor]));
+    RelaxAnchor(&field, ends[anchor], aspect);
+    const Field anchored = field;
 
+    int32_t count = ends[anchor];
+    for (size_t j = anchor + 1; j-- > 0;) {
+        const int32_t stop = j == 0 ? 0 : ends[j - 1];
+        SetKernel(&field, kernels.For(std::max(stop, ends[0])));
+        for (; count > stop; --count) {
+            const int32_t cluster = TightestCluster(&field);
+            Toggle(&field, cluster, false);
+            SetMovable(&field, cluster, false);
+            ranks[cluster] = static_cast<uint16_t>(count - 1);
+        }
+    }
+
+    field = anchored;
+    for (int32_t c = 0; c < cells; ++c) field.movable[c] = 0;
+    int32_t placed = ends[anchor];
+    for (size_t s = anchor + 1; s < ends.size(); ++s) {
+        const int32_t end = ends[s];
+        SetKernel(&field, kernels.For(end));
         const int32_t first = placed;
         std::vector<int32_t> stage;
         for (; placed < end; ++placed) {
@@ -344,7 +423,7 @@ std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design) {
             stage.push_back(hole);
         }
         // Relaxed in the seeded order, not the order of growth.
-        std::sort(stage.begin(), stage.end(), [&](int32_t a, int32_t b) { return field.keys[a] < field.keys[b]; });
+        SortBySeededOrder(field, &stage);
         if (end < cells) RelaxStage(&field, &stage, aspect);
         std::vector<int32_t> order;
         for (int32_t rank = end - 1; rank >= first; --rank) {
