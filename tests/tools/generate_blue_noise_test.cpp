@@ -1,10 +1,13 @@
-// Void-and-cluster matrices: permutations with little low-frequency power.
+// Blue-noise matrices: permutations with little low-frequency power at every
+// level, first dots spread evenly, and the built-in ones measured.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 
+#include "analyse/texture_spectrum.h"
 #include "generate/blue_noise.h"
+#include "pack/pack.h"
 #include "pack/resource_blocks.h"
 
 namespace sontra52::tools {
@@ -80,6 +83,60 @@ TEST(BlueNoise, SameSeedSameMatrixOtherSeedOtherMatrix) {
     const BlueNoiseDesign design{32, 32, 99, 1};
     EXPECT_EQ(VoidAndClusterRanks(design), VoidAndClusterRanks(design));
     EXPECT_NE(VoidAndClusterRanks(design), VoidAndClusterRanks({32, 32, 100, 1}));
+}
+
+TEST(BlueNoise, FirstRanksSpreadOverTheWholeTile) {
+    // With energies that tie, the first dots used to follow the scan order
+    // and gather in one half of the tile.
+    struct Case {
+        int width;
+        int height;
+        int aspect;
+        int32_t dots;
+    };
+    for (const Case& c : {Case{32, 32, 1, 16}, Case{64, 64, 1, 64}, Case{128, 32, 2, 64}, Case{64, 64, 1, 41}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " first " + std::to_string(c.dots));
+        const DitherMatrix matrix{c.width, c.height, VoidAndClusterRanks({c.width, c.height, 11, c.aspect})};
+        EXPECT_LE(MaxQuarterShare(matrix, c.dots), 1.5);
+        // And blue: far below white noise's 1 at low frequencies.
+        EXPECT_LT(MatrixLevelFigures(matrix, c.aspect, c.dots).lowPower, 0.6);
+    }
+}
+
+// The built-in matrices, as the toolkit embeds them. The bounds are the
+// figures reached, a little rounded up: 1/16 below both plain void and
+// cluster (0.32) and error diffusion (0.28); 1/4 within 0.45 on the square
+// grid. The 2:1 matrices' quarter and three-quarter levels are measured on
+// paper, where their rows lie two units apart, and stay near 0.6.
+TEST(BlueNoise, BuiltInMatricesAreBlueAtEveryLevelAndWithoutDirection) {
+    struct Level {
+        int numerator;
+        int denominator;
+    };
+    constexpr Level kLevels[] = {{1, 16}, {1, 8}, {1, 4}, {1, 2}, {3, 4}};
+    struct Case {
+        int32_t id;
+        int aspect;
+        double low[5];  // bound on the low-frequency power at each level
+    };
+    for (const Case& c : {Case{420, 1, {0.25, 0.41, 0.45, 0.90, 0.50}}, Case{421, 2, {0.25, 0.41, 0.62, 0.85, 0.62}},
+                          Case{422, 2, {0.26, 0.41, 0.62, 0.85, 0.62}}, Case{423, 1, {0.27, 0.42, 0.45, 0.90, 0.50}}}) {
+        SCOPED_TRACE(c.id);
+        const PackBlock* block = FindBlock(DefaultPack(), BlockSpace::Requested, c.id);
+        ASSERT_NE(block, nullptr);
+        DitherMatrix matrix;
+        std::string error;
+        ASSERT_TRUE(DecodeMatrix(block->bytes, &matrix, &error)) << error;
+        const auto cells = static_cast<int32_t>(matrix.values.size());
+        for (size_t i = 0; i < std::size(kLevels); ++i) {
+            SCOPED_TRACE(std::to_string(kLevels[i].numerator) + "/" + std::to_string(kLevels[i].denominator));
+            const TextureFigures f =
+                MatrixLevelFigures(matrix, c.aspect, cells * kLevels[i].numerator / kLevels[i].denominator);
+            EXPECT_LE(f.lowPower, c.low[i]);
+            EXPECT_LE(f.anisotropy, f.floor + 1.0);
+        }
+        for (int32_t dots : {64, 128, cells / 100}) EXPECT_LE(MaxQuarterShare(matrix, dots), 1.5) << dots;
+    }
 }
 
 TEST(BlueNoise, BlockHeaderStoresSide256As255) {
