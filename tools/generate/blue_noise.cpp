@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "generate/exact_math.h"
@@ -64,6 +65,7 @@ struct Kernel {
     int rx = 0;                    // half-width in dots
     int ry = 0;                    // half-height in dots
     std::vector<int64_t> weights;  // (2 ry + 1) rows of (2 rx + 1), shifted by kKeyBits
+    std::vector<int> rowReach;     // per row, the half-width of its non-zero weights; -1 for none
 };
 
 // lambda, the minority spacing, in vertical dot spacings; distances on paper,
@@ -79,12 +81,22 @@ Kernel StageKernel(double lambda, int aspect, int width, int height) {
     const int reach = static_cast<int>(kCutSigmas * std::max(narrow, wide)) + 1;
     kernel.ry = std::min(reach, (height - 1) / 2);
     kernel.rx = std::min(reach * aspect, (width - 1) / 2);
-    for (int dy = -kernel.ry; dy <= kernel.ry; ++dy) {
-        for (int dx = -kernel.rx; dx <= kernel.rx; ++dx) {
+    // One quadrant, mirrored: the weights depend on |dx| and |dy| only.
+    const int span = 2 * kernel.rx + 1;
+    kernel.weights.assign(static_cast<size_t>(span) * (2 * kernel.ry + 1), 0);
+    kernel.rowReach.assign(2 * kernel.ry + 1, -1);
+    for (int dy = 0; dy <= kernel.ry; ++dy) {
+        for (int dx = 0; dx <= kernel.rx; ++dx) {
             const double x = static_cast<double>(dx) / aspect;
             const double d2 = x * x + static_cast<double>(dy * dy);
             const double w = ExactExp(-d2 / (2 * narrow * narrow)) + kWideWeight * ExactExp(-d2 / (2 * wide * wide));
-            kernel.weights.push_back(static_cast<int64_t>(RoundToInt(kWeightScale * w)) << kKeyBits);
+            const int64_t weight = static_cast<int64_t>(RoundToInt(kWeightScale * w)) << kKeyBits;
+            if (weight == 0) continue;
+            for (int row : {kernel.ry - dy, kernel.ry + dy}) {
+                kernel.weights[static_cast<size_t>(row) * span + kernel.rx - dx] = weight;
+                kernel.weights[static_cast<size_t>(row) * span + kernel.rx + dx] = weight;
+                kernel.rowReach[row] = std::max(kernel.rowReach[row], dx);
+            }
         }
     }
     return kernel;
@@ -135,29 +147,32 @@ void MarkDirty(Field* field, int32_t block) {
     }
 }
 
-void AddKernel(Field* field, int32_t cell, int64_t sign) {
+void MarkDirtyRun(Field* field, int32_t from, int32_t count) {
+    for (int32_t b = from / kBlockCells; b <= (from + count - 1) / kBlockCells; ++b) MarkDirty(field, b);
+}
+
+// Adds (sign 1) or takes away (-1) the kernel around `cell`; each row's
+// non-zero run is one or two contiguous pieces of the row, wrapped.
+void AddKernel(Field* field, int32_t cell, int64_t sign, bool markDirty = true) {
     const Kernel& kernel = *field->kernel;
-    const int x = cell % field->width;
-    const int y = cell / field->width;
+    const int width = field->width;
+    const int x = cell % width;
+    const int y = cell / width;
     const int span = 2 * kernel.rx + 1;
     for (int dy = -kernel.ry; dy <= kernel.ry; ++dy) {
+        const int reach = kernel.rowReach[dy + kernel.ry];
+        if (reach < 0) continue;
         const int row = ((y + dy) % field->height + field->height) % field->height;
-        const int64_t* weights = kernel.weights.data() + (dy + kernel.ry) * span;
-        int64_t* energy = field->energy.data() + static_cast<size_t>(row) * field->width;
-        for (int dx = -kernel.rx; dx <= kernel.rx; ++dx) {
-            energy[(x + dx) & (field->width - 1)] += sign * weights[dx + kernel.rx];
-        }
-        // The blocks this row touched: the row's span, wrapped.
-        const int32_t rowStart = row * field->width;
-        const int left = x - kernel.rx;
-        if (span >= field->width) {
-            for (int32_t b = rowStart / kBlockCells; b <= (rowStart + field->width - 1) / kBlockCells; ++b)
-                MarkDirty(field, b);
-        } else {
-            for (int dx = 0; dx < span; dx += kBlockCells) {
-                MarkDirty(field, (rowStart + ((left + dx) & (field->width - 1))) / kBlockCells);
-            }
-            MarkDirty(field, (rowStart + ((left + span - 1) & (field->width - 1))) / kBlockCells);
+        const int64_t* weights = kernel.weights.data() + (dy + kernel.ry) * span + kernel.rx - reach;
+        int64_t* energy = field->energy.data() + static_cast<size_t>(row) * width;
+        const int count = 2 * reach + 1;
+        const int start = (x - reach) & (width - 1);
+        const int first = std::min(count, width - start);
+        for (int i = 0; i < first; ++i) energy[start + i] += sign * weights[i];
+        for (int i = first; i < count; ++i) energy[i - first] += sign * weights[i];
+        if (markDirty) {
+            MarkDirtyRun(field, row * width + start, first);
+            if (count > first) MarkDirtyRun(field, row * width, count - first);
         }
     }
 }
@@ -178,7 +193,7 @@ void SetKernel(Field* field, const Kernel& kernel) {
         for (int64_t& e : field->energy) e += sum;
     }
     for (int32_t cell = 0; cell < cells; ++cell) {
-        if (field->dots[cell] != fromEmpty) AddKernel(field, cell, fromEmpty ? -1 : 1);
+        if (field->dots[cell] != fromEmpty) AddKernel(field, cell, fromEmpty ? -1 : 1, false);
     }
     for (int32_t b = 0; b < static_cast<int32_t>(field->dirty.size()); ++b) MarkDirty(field, b);
 }
@@ -203,19 +218,22 @@ void Toggle(Field* field, int32_t cell, bool dot) {
     AddKernel(field, cell, dot ? 1 : -1);
 }
 
+// Energies are unique, so the scan order does not matter; sentinels in
+// place of branches keep the loop free of unpredictable jumps.
 void Refresh(Field* field) {
+    constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kFull = std::numeric_limits<int64_t>::max();
     const int32_t cells = static_cast<int32_t>(field->dots.size());
     for (int32_t block : field->dirtyList) {
-        Candidate cluster;
-        Candidate hole;
+        Candidate cluster{kNone, -1};
+        Candidate hole{kFull, -1};
         const int32_t end = std::min(cells, (block + 1) * kBlockCells);
         for (int32_t i = block * kBlockCells; i < end; ++i) {
             const int64_t e = field->energy[i];
-            if (field->dots[i]) {
-                if (field->movable[i] && (cluster.index < 0 || e > cluster.energy)) cluster = {e, i};
-            } else if (hole.index < 0 || e < hole.energy) {
-                hole = {e, i};
-            }
+            const int64_t asCluster = (field->dots[i] & field->movable[i]) ? e : kNone;
+            const int64_t asHole = field->dots[i] ? kFull : e;
+            if (asCluster > cluster.energy) cluster = {asCluster, i};
+            if (asHole < hole.energy) hole = {asHole, i};
         }
         field->clusters[block] = cluster;
         field->voids[block] = hole;
