@@ -30,7 +30,7 @@ constexpr Command kCommands[] = {
 
 void Usage(std::FILE* out) {
     std::fprintf(out, "usage: sontra52 COMMAND [ARGS...]\n\ncommands:\n");
-    for (const Command& c : kCommands) std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
+    for (const Command& c : kCommands) std::fprintf(out, "  %-15s %s\n", c.name, c.summary);
     std::fprintf(out, "\nsontra52 COMMAND --help describes a command.\n");
 }
 
