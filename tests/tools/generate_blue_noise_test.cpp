@@ -86,20 +86,22 @@ TEST(BlueNoise, SameSeedSameMatrixOtherSeedOtherMatrix) {
 }
 
 TEST(BlueNoise, FirstRanksSpreadOverTheWholeTile) {
-    // With energies that tie, the first dots used to follow the scan order
-    // and gather in one half of the tile.
+    // With energies that tie, the first dots used to follow the scan order:
+    // the first 64 of a 128 x 128 matrix all lay in its bottom half.
     struct Case {
         int width;
         int height;
         int aspect;
-        int32_t dots;
+        std::vector<int32_t> firstRanks;
     };
-    for (const Case& c : {Case{32, 32, 1, 16}, Case{64, 64, 1, 64}, Case{128, 32, 2, 64}, Case{64, 64, 1, 41}}) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " first " + std::to_string(c.dots));
+    for (const Case& c : {Case{128, 128, 1, {64, 128, 163}}, Case{128, 32, 2, {64}}, Case{32, 32, 1, {16}}}) {
         const DitherMatrix matrix{c.width, c.height, VoidAndClusterRanks({c.width, c.height, 11, c.aspect})};
-        EXPECT_LE(MaxQuarterShare(matrix, c.dots), 1.5);
-        // And blue: far below white noise's 1 at low frequencies.
-        EXPECT_LT(MatrixLevelFigures(matrix, c.aspect, c.dots).lowPower, 0.6);
+        for (int32_t dots : c.firstRanks) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " first " + std::to_string(dots));
+            EXPECT_LE(MaxQuarterShare(matrix, dots), 1.5);
+            // And blue: far below white noise's 1 at low frequencies.
+            EXPECT_LT(MatrixLevelFigures(matrix, c.aspect, dots).lowPower, 0.6);
+        }
     }
 }
 
