@@ -67,6 +67,11 @@ void PrintHeader(const char* first) {
 }
 
 void PrintFigures(const std::string& label, const TextureFigures& f) {
+    if (f.level <= 0 || f.level >= 1) {
+        std::printf("%-6s %8.4f  (no texture: the level is %s)\n", label.c_str(), f.level,
+                    f.level <= 0 ? "empty" : "full");
+        return;
+    }
     std::printf("%-6s %8.4f %8.3f %7.3f %7.3f %+7.2fdB %+7.2f %+7.2f\n", label.c_str(), f.level, f.lowPower, f.peak,
                 f.principal, f.anisotropy, f.floor, f.anisotropy - f.floor);
 }
