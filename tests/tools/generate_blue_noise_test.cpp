@@ -121,8 +121,8 @@ TEST(BlueNoise, BuiltInMatricesAreBlueAtEveryLevelAndWithoutDirection) {
         int aspect;
         double low[5];  // bound on the low-frequency power at each level
     };
-    for (const Case& c : {Case{420, 1, {0.25, 0.41, 0.45, 0.90, 0.50}}, Case{421, 2, {0.25, 0.41, 0.62, 0.85, 0.62}},
-                          Case{422, 2, {0.26, 0.41, 0.62, 0.85, 0.62}}, Case{423, 1, {0.27, 0.42, 0.45, 0.90, 0.50}}}) {
+    for (const Case& c : {Case{420, 1, {0.25, 0.41, 0.45, 0.90, 0.48}}, Case{421, 2, {0.25, 0.41, 0.62, 0.85, 0.59}},
+                          Case{422, 2, {0.26, 0.41, 0.62, 0.85, 0.58}}, Case{423, 1, {0.27, 0.42, 0.45, 0.90, 0.48}}}) {
         SCOPED_TRACE(c.id);
         const PackBlock* block = FindBlock(DefaultPack(), BlockSpace::Requested, c.id);
         ASSERT_NE(block, nullptr);

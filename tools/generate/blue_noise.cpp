@@ -21,12 +21,12 @@
 //     the new dots by the same local moves (earlier dots stay, so the levels
 //     nest), then order them by removing the tightest clusters among them,
 //     ranking down from the stage's last rank, and put them back.
-// The kernel is a Gaussian of sigma 0.4 lambda, widening to 1.1 lambda from a
-// quarter of the cells to half (where the minority pixels touch and a narrow
-// filter makes mazes), plus 0.6 times a Gaussian of 1.1 lambda that weighs the
-// dot density over a wider area. Stronger regularity than this lowers the
-// low-frequency power further but locks the dots into lattices that show as
-// anisotropy.
+// The kernel is a Gaussian of sigma 0.4 lambda (0.25 lambda for the empty
+// cells beyond half), widening to 1.1 lambda from a quarter of the cells to
+// half (where the minority pixels touch and a narrow filter makes mazes),
+// plus 0.6 times a Gaussian of 1.1 lambda that weighs the dot density over a
+// wider area. Stronger regularity than this lowers the low-frequency power
+// further but locks the dots into lattices that show as anisotropy.
 //
 // Energies are integers (weights scaled by 2^16), so every machine makes the
 // same choices, and below the weights each cell carries a key of a seeded
@@ -46,7 +46,10 @@ namespace sontra52::tools {
 namespace {
 
 // Kernel widths in minority spacings.
-constexpr double kNarrowSigma = 0.4;   // up to a quarter of the cells
+constexpr double kNarrowSigma = 0.4;  // up to a quarter of the cells
+// Beyond half the cells, as empty cells get scarce, a narrower filter leaves
+// them better spread (three quarters: 0.47 against 0.49 at 0.4).
+constexpr double kUpperNarrowSigma = 0.25;
 constexpr double kMidtoneSigma = 1.1;  // at half the cells
 constexpr double kWideSigma = 1.1;     // the density term
 constexpr double kWideWeight = 0.6;    // its peak, against the narrow one's 1
@@ -72,10 +75,12 @@ struct Kernel {
 // so a dot grid with `aspect` horizontal dots per vertical spacing gets a
 // kernel aspect times as wide. The kernel never reaches around the torus onto
 // itself.
-Kernel StageKernel(double lambda, int aspect, int width, int height) {
+// `upper` for stages beyond half the cells, whose minority is the empty cells.
+Kernel StageKernel(double lambda, int aspect, int width, int height, bool upper) {
+    const double narrowest = upper ? kUpperNarrowSigma : kNarrowSigma;
     const double share = 1 / (lambda * lambda * aspect);
     const double toMidtone = std::max(0.0, std::min(1.0, (share - 0.25) / 0.25));
-    const double narrow = (kNarrowSigma + (kMidtoneSigma - kNarrowSigma) * toMidtone) * lambda;
+    const double narrow = (narrowest + (kMidtoneSigma - narrowest) * toMidtone) * lambda;
     const double wide = kWideSigma * lambda;
     Kernel kernel;
     const int reach = static_cast<int>(kCutSigmas * std::max(narrow, wide)) + 1;
@@ -344,13 +349,13 @@ public:
         const int32_t cells = design_.width * design_.height;
         const int32_t minority = std::max(1, std::min(end, cells - end));
         const double lambda = std::min(widest_, 1 / std::sqrt(static_cast<double>(minority) / cells * aspect_));
-        const auto key = static_cast<int64_t>(lambda * 64 + 0.5);
+        const auto key = static_cast<int64_t>(lambda * 64 + 0.5) * 2 + (2 * end > cells ? 1 : 0);
         auto kernel = kernels_.find(key);
         if (kernel == kernels_.end()) {
-            kernel =
-                kernels_
-                    .emplace(key, StageKernel(static_cast<double>(key) / 64, aspect_, design_.width, design_.height))
-                    .first;
+            kernel = kernels_
+                         .emplace(key, StageKernel(static_cast<double>(key / 2) / 64, aspect_, design_.width,
+                                                   design_.height, key % 2 == 1))
+                         .first;
         }
         return kernel->second;
     }
