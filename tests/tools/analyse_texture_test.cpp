@@ -1,7 +1,7 @@
 // The texture measurements: transforms, spectrum figures on patterns whose
 // answer is known, and the analyse-matrix command.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <complex>
@@ -10,6 +10,7 @@
 
 #include "analyse/fft.h"
 #include "analyse/texture_spectrum.h"
+#include "command_fixtures.h"
 
 namespace sontra52::tools {
 namespace {
@@ -141,21 +142,16 @@ TEST(TextureFigures, QuarterShareFindsRanksGatheredInOnePart) {
     }
 }
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-Outcome RunSontra52(const std::string& arguments) {
-    Outcome outcome;
-    std::FILE* pipe = popen((std::string(SONTRA52_COMMAND) + " " + arguments + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return outcome;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, got);
-    const int raw = pclose(pipe);
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return outcome;
+// Standard output and error together.
+std::string RunSontra52(const std::string& arguments, int* status) {
+    const std::string base = ::testing::TempDir() + "analyse_matrix_" + std::to_string(getpid());
+    const testing::CommandRun run =
+        testing::RunCommandLine(std::string(SONTRA52_COMMAND) + " " + arguments, base + ".out", base + ".err");
+    *status = run.status;
+    const std::string output = testing::ReadText(base + ".out") + run.err;
+    std::remove((base + ".out").c_str());
+    std::remove((base + ".err").c_str());
+    return output;
 }
 
 TEST(AnalyseMatrixCommand, MeasuresBuiltInMatricesAndModes) {
@@ -165,9 +161,10 @@ TEST(AnalyseMatrixCommand, MeasuresBuiltInMatricesAndModes) {
     };
     for (const Case& c : {Case{"analyse-matrix @default:423", "1/16 "}, Case{"analyse-matrix @default:422", "aspect 2"},
                           Case{"analyse-matrix --mode gray-black-dither-360-plain --input 250", "\n250 "}}) {
-        const Outcome outcome = RunSontra52(c.arguments);
-        EXPECT_EQ(outcome.status, 0) << c.arguments << ": " << outcome.output;
-        EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.arguments << ": " << outcome.output;
+        int status = -1;
+        const std::string output = RunSontra52(c.arguments, &status);
+        EXPECT_EQ(status, 0) << c.arguments << ": " << output;
+        EXPECT_NE(output.find(c.expected), std::string::npos) << c.arguments << ": " << output;
     }
 }
 
@@ -183,9 +180,10 @@ TEST(AnalyseMatrixCommand, RefusesWhatItCannotMeasure) {
                           Case{"analyse-matrix @default:420 --input 3", 2, "go with --mode"},
                           Case{"analyse-matrix --mode no-such-mode", 2, "no-such-mode"},
                           Case{"analyse-matrix --help", 0, "low-frequency power"}}) {
-        const Outcome outcome = RunSontra52(c.arguments);
-        EXPECT_EQ(outcome.status, c.status) << c.arguments << ": " << outcome.output;
-        EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.arguments << ": " << outcome.output;
+        int status = -1;
+        const std::string output = RunSontra52(c.arguments, &status);
+        EXPECT_EQ(status, c.status) << c.arguments << ": " << output;
+        EXPECT_NE(output.find(c.expected), std::string::npos) << c.arguments << ": " << output;
     }
 }
 
