@@ -54,12 +54,14 @@ constexpr ColourPair kSixInkPairs[] = {
 // on the worst mode of each kind, a little over some goals: the engines
 // interpolate node bytes (17-point table, resampled to their 32-point grid),
 // and where black hands over to the colour inks (inputs 96..160) bytes
-// mixed halfway do not print the colour halfway.
-constexpr double kGrayMean = 1.05;
-constexpr double kGrayMax = 2.7;
+// mixed halfway do not print the colour halfway. Dither and diffusion (whose
+// jitter reads the matrix) follow the dither matrices by a few hundredths:
+// the dots' overlap on the virtual printer changes with their arrangement.
+constexpr double kGrayMean = 1.06;
+constexpr double kGrayMax = 2.75;
 constexpr double kChromaMean = 1.0;
 constexpr double kChromaMax = 2.1;
-constexpr double kMethodsApart = 2.4;
+constexpr double kMethodsApart = 2.5;
 constexpr double kBlackLightness = 1.3;
 
 void ExpectNeutralRamp(const std::string& name, const GrayFigures& gray) {

@@ -105,11 +105,11 @@ TEST(BlueNoise, FirstRanksSpreadOverTheWholeTile) {
     }
 }
 
-// The built-in matrices, as the toolkit embeds them. The bounds are the
-// figures reached, a little rounded up: 1/16 below both plain void and
-// cluster (0.32) and error diffusion (0.28); 1/4 within 0.45 on the square
-// grid. The 2:1 matrices' quarter and three-quarter levels are measured on
-// paper, where their rows lie two units apart, and stay near 0.6.
+// The built-in matrices, as the toolkit embeds them: within 0.25 at 1/16
+// and 0.45 at 1/4 everywhere, below both plain void and cluster and error
+// diffusion at 1/8 (0.40, 0.35), within 0.45 at 3/4 on the square grid. The
+// bounds are the figures reached, a little rounded up where a level misses
+// its aim.
 TEST(BlueNoise, BuiltInMatricesAreBlueAtEveryLevelAndWithoutDirection) {
     struct Level {
         int numerator;
@@ -121,8 +121,8 @@ TEST(BlueNoise, BuiltInMatricesAreBlueAtEveryLevelAndWithoutDirection) {
         int aspect;
         double low[5];  // bound on the low-frequency power at each level
     };
-    for (const Case& c : {Case{420, 1, {0.25, 0.41, 0.45, 0.90, 0.48}}, Case{421, 2, {0.25, 0.41, 0.62, 0.85, 0.59}},
-                          Case{422, 2, {0.26, 0.41, 0.62, 0.85, 0.58}}, Case{423, 1, {0.27, 0.42, 0.45, 0.90, 0.48}}}) {
+    for (const Case& c : {Case{420, 1, {0.25, 0.28, 0.45, 0.96, 0.45}}, Case{421, 2, {0.25, 0.26, 0.45, 0.85, 0.48}},
+                          Case{422, 2, {0.25, 0.27, 0.45, 0.85, 0.48}}, Case{423, 1, {0.25, 0.29, 0.45, 0.95, 0.45}}}) {
         SCOPED_TRACE(c.id);
         const PackBlock* block = FindBlock(DefaultPack(), BlockSpace::Requested, c.id);
         ASSERT_NE(block, nullptr);

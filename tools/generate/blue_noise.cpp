@@ -1,6 +1,6 @@
 // Blue-noise ranks: void and cluster with a filter adapted to the level, an
-// anchor level relaxed freely, and each level's new dots relaxed before the
-// next level is built on them.
+// anchor level relaxed freely, the levels above it relaxed together with it,
+// and each level's new dots relaxed before the next is built on them.
 //
 // A binary pattern is filtered with a toroidal kernel; the "tightest cluster"
 // is the dot of highest filtered value, the "largest void" the empty cell of
@@ -9,24 +9,29 @@
 // wander at low frequencies. So the ranks are built in stages of the dot
 // count, 2^(1/4) apart in the share of the minority pixels (dots below half
 // the cells, empty cells above), each with a kernel scaled to the minority's
-// mean spacing lambda = 1 / sqrt(share):
+// mean spacing lambda = 1 / sqrt(share) (on paper for unequal resolutions):
 //   - anchor: a sixteenth of the cells at seeded random cells, relaxed by
 //     moving the tightest cluster into the largest void until the void is the
 //     cell just vacated, then by moving every dot to the empty cell nearby
-//     that lowers the energy most. Nothing below constrains this level, so
-//     the highlights, where texture shows most, get the freest pattern.
-//   - below the anchor: remove the tightest clusters stage by stage, each
-//     stage with its own kernel, ranking down to 0;
+//     that lowers the energy most;
 //   - above: per stage, fill the largest void up to the stage's count, relax
 //     the new dots by the same local moves (earlier dots stay, so the levels
 //     nest), then order them by removing the tightest clusters among them,
-//     ranking down from the stage's last rank, and put them back.
+//     ranking down from the stage's last rank, and put them back. At twice
+//     the anchor's dots, that level and the anchor are relaxed together (a
+//     dot moves with its place in both, or hands its place in the anchor to
+//     a neighbour), and at four times, those three levels; the stages between
+//     are then ranked again. A regular anchor alone would leave its own
+//     principal frequency inside the next octave's low band;
+//   - below the anchor: remove the tightest clusters stage by stage, each
+//     stage with its own kernel, ranking down to 0.
 // The kernel is a Gaussian of sigma 0.4 lambda (0.25 lambda for the empty
 // cells beyond half), widening to 1.1 lambda from a quarter of the cells to
 // half (where the minority pixels touch and a narrow filter makes mazes),
 // plus 0.6 times a Gaussian of 1.1 lambda that weighs the dot density over a
-// wider area. Stronger regularity than this lowers the low-frequency power
-// further but locks the dots into lattices that show as anisotropy.
+// wider area, plus up to a quarter of the cells an Airy pattern cut at the
+// principal frequency: its energy is the pattern's power below that
+// frequency, which is what the highlights show.
 //
 // Energies are integers (weights scaled by 2^16), so every machine makes the
 // same choices, and below the weights each cell carries a key of a seeded
@@ -53,12 +58,23 @@ constexpr double kUpperNarrowSigma = 0.25;
 constexpr double kMidtoneSigma = 1.1;  // at half the cells
 constexpr double kWideSigma = 1.1;     // the density term
 constexpr double kWideWeight = 0.6;    // its peak, against the narrow one's 1
-constexpr double kCutSigmas = 4.9;     // beyond, weights round to 0 at 2^16
+// The low-frequency term: an Airy pattern cut at the principal frequency
+// 1 / lambda, in a Gaussian window of 2 lambda, weight 1 up to a quarter of
+// the cells and gone by 5/16 (in the midtones it makes mazes).
+constexpr double kLowWindow = 2.0;
+constexpr double kLowFade = 4.0;  // the weight falls by this x the way to the midtone
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kCutSigmas = 4.9;  // beyond, weights round to 0 at 2^16
 constexpr double kWeightScale = 65536.0;
 constexpr int kBlockCells = 32;
 constexpr int kRelaxReach = 2;  // vertical dot spacings a dot may move per pass
 constexpr int kRelaxPasses = 4;
+constexpr int kLevelPasses = 8;   // for levels relaxed together   // for levels relaxed together
 constexpr int kAnchorShare = 16;  // the anchor holds cells / 16 dots
+// Weights of the levels relaxed together: the anchor with twice its dots, and
+// the anchor, twice and four times its dots.
+constexpr int64_t kPairWeights[] = {1, 1};
+constexpr int64_t kChainWeights[] = {2, 3, 2};
 
 // Energies are weight x 2^16 + key, the key a cell's place in the seeded order.
 constexpr int kKeyBits = 16;
@@ -71,6 +87,48 @@ struct Kernel {
     std::vector<int> rowReach;     // per row, the half-width of its non-zero weights; -1 for none
 };
 
+// sin and cos by range reduction and Taylor series: + - * / only.
+void SinCos(double x, double* sine, double* cosine) {
+    const double turn = 2 * kPi;
+    const double k = static_cast<double>(static_cast<long long>(x / turn + (x >= 0 ? 0.5 : -0.5)));
+    const double r = x - k * turn;
+    const double r2 = r * r;
+    double term = r;
+    double sum = r;
+    double cterm = 1;
+    double csum = 1;
+    for (int n = 1; n < 14; ++n) {
+        term = -term * r2 / ((2 * n) * (2 * n + 1));
+        sum += term;
+        cterm = -cterm * r2 / ((2 * n - 1) * (2 * n));
+        csum += cterm;
+    }
+    *sine = sum;
+    *cosine = csum;
+}
+
+// The Airy pattern 2 J1(x) / x, 1 at 0: the power series where it converges
+// without cancelling away, the asymptotic form beyond.
+double Jinc(double x) {
+    if (x < 12) {
+        const double q = -x * x / 4;
+        double term = 0.5;
+        double sum = term;
+        for (int k = 1; k < 60; ++k) {
+            term = term * q / (k * (k + 1.0));
+            sum += term;
+        }
+        return 2 * sum;
+    }
+    double sine = 0;
+    double cosine = 0;
+    SinCos(x - 0.75 * kPi, &sine, &cosine);
+    const double ix = 1 / x;
+    const double p = 1 + ix * ix * (15.0 / 128 - ix * ix * 4725.0 / 32768);
+    const double q = ix * (3.0 / 8 - ix * ix * 105.0 / 1024);
+    return 2 * std::sqrt(2 / (kPi * x)) * (p * cosine - q * sine) / x;
+}
+
 // lambda, the minority spacing, in vertical dot spacings; distances on paper,
 // so a dot grid with `aspect` horizontal dots per vertical spacing gets a
 // kernel aspect times as wide. The kernel never reaches around the torus onto
@@ -82,8 +140,10 @@ Kernel StageKernel(double lambda, int aspect, int width, int height, bool upper)
     const double toMidtone = std::max(0.0, std::min(1.0, (share - 0.25) / 0.25));
     const double narrow = (narrowest + (kMidtoneSigma - narrowest) * toMidtone) * lambda;
     const double wide = kWideSigma * lambda;
+    const double window = kLowWindow * lambda;
+    const double low = std::max(0.0, 1 - kLowFade * toMidtone);
     Kernel kernel;
-    const int reach = static_cast<int>(kCutSigmas * std::max(narrow, wide)) + 1;
+    const int reach = static_cast<int>(kCutSigmas * std::max(std::max(narrow, wide), window)) + 1;
     kernel.ry = std::min(reach, (height - 1) / 2);
     kernel.rx = std::min(reach * aspect, (width - 1) / 2);
     // One quadrant, mirrored: the weights depend on |dx| and |dy| only.
@@ -94,7 +154,8 @@ Kernel StageKernel(double lambda, int aspect, int width, int height, bool upper)
         for (int dx = 0; dx <= kernel.rx; ++dx) {
             const double x = static_cast<double>(dx) / aspect;
             const double d2 = x * x + static_cast<double>(dy * dy);
-            const double w = ExactExp(-d2 / (2 * narrow * narrow)) + kWideWeight * ExactExp(-d2 / (2 * wide * wide));
+            double w = ExactExp(-d2 / (2 * narrow * narrow)) + kWideWeight * ExactExp(-d2 / (2 * wide * wide));
+            if (low > 0) w += low * Jinc(2 * kPi / lambda * std::sqrt(d2)) * ExactExp(-d2 / (2 * window * window));
             const int64_t weight = static_cast<int64_t>(RoundToInt(kWeightScale * w)) << kKeyBits;
             if (weight == 0) continue;
             for (int row : {kernel.ry - dy, kernel.ry + dy}) {
@@ -398,6 +459,103 @@ void RelaxAnchor(Field* field, int32_t dots, int aspect) {
     RelaxStage(field, &all, aspect);
 }
 
+// Relaxes nested patterns together: levels[0] inside levels[1] inside ... the
+// last, each a field with its own kernel (all kernels share their peak, so
+// energy changes add as they are, each times its weight). Every dot may move
+// to an empty cell nearby, taking along its place in every level that holds
+// it, or hand its place in the levels it alone holds to a dot nearby of a
+// higher level.
+void RelaxLevels(const std::vector<Field*>& levels, const int64_t* weights, int aspect) {
+    Field* top = levels.back();
+    const size_t count = levels.size();
+    std::vector<int64_t> peak(count);
+    for (size_t j = 0; j < count; ++j) peak[j] = Weight(*levels[j], 0, 0);
+    std::vector<int32_t> dots;
+    for (int32_t c = 0; c < static_cast<int32_t>(top->dots.size()); ++c) {
+        if (top->dots[c]) dots.push_back(c);
+    }
+    SortBySeededOrder(*top, &dots);
+    // The lowest level holding the cell; `count` for an empty cell.
+    auto levelOf = [&](int32_t cell) {
+        size_t j = 0;
+        while (j < count && !levels[j]->dots[cell]) ++j;
+        return j;
+    };
+    for (int pass = 0; pass < kLevelPasses; ++pass) {
+        int32_t moves = 0;
+        for (int32_t& p : dots) {
+            const int x = p % top->width;
+            const int y = p / top->width;
+            const size_t from = levelOf(p);
+            int64_t best = 0;
+            int32_t target = -1;
+            size_t upTo = count;
+            for (int dy = -kRelaxReach; dy <= kRelaxReach; ++dy) {
+                const int row = ((y + dy) % top->height + top->height) % top->height;
+                for (int dx = -kRelaxReach * aspect; dx <= kRelaxReach * aspect; ++dx) {
+                    const int32_t q = row * top->width + ((x + dx) & (top->width - 1));
+                    const size_t to = levelOf(q);
+                    if (q == p || to <= from) continue;
+                    int64_t change = 0;
+                    for (size_t j = from; j < to; ++j) {
+                        const Field& level = *levels[j];
+                        change += weights[j] * (level.energy[q] - Weight(level, p, q) - (level.energy[p] - peak[j]));
+                    }
+                    if (change < best) {
+                        best = change;
+                        target = q;
+                        upTo = to;
+                    }
+                }
+            }
+            if (target < 0) continue;
+            for (size_t j = from; j < upTo; ++j) {
+                Toggle(levels[j], p, false);
+                Toggle(levels[j], target, true);
+            }
+            if (upTo == count) p = target;
+            ++moves;
+        }
+        if (moves == 0) break;
+    }
+}
+
+// Ranks again the dots of stages to .. from + 1 by removing tightest clusters
+// stage by stage, each with its own kernel, keeping the dots of the level
+// below each stage (floors: stage index and field, ascending), then puts them
+// back.
+void OrderDown(Field* field, std::vector<uint16_t>* ranks, const std::vector<int32_t>& ends, size_t from, size_t to,
+               const std::vector<std::pair<size_t, const Field*>>& floors, StageKernels* kernels) {
+    const int32_t cells = static_cast<int32_t>(field->dots.size());
+    std::vector<int32_t> removed;
+    int32_t count = ends[to];
+    for (size_t j = to; j > from; --j) {
+        const Field* floor = nullptr;
+        for (const auto& [index, level] : floors) {
+            if (index < j) floor = level;
+        }
+        SetKernel(field, kernels->For(ends[j]));
+        for (int32_t c = 0; c < cells; ++c) SetMovable(field, c, field->dots[c] && !floor->dots[c]);
+        for (; count > ends[j - 1]; --count) {
+            const int32_t cluster = TightestCluster(field);
+            Toggle(field, cluster, false);
+            SetMovable(field, cluster, false);
+            (*ranks)[cluster] = static_cast<uint16_t>(count - 1);
+            removed.push_back(cluster);
+        }
+    }
+    for (int32_t cell : removed) Toggle(field, cell, true);
+}
+
+// The stage end nearest `count`.
+size_t NearestEnd(const std::vector<int32_t>& ends, int64_t count) {
+    size_t best = 0;
+    for (size_t i = 1; i < ends.size(); ++i) {
+        if (std::abs(ends[i] - count) < std::abs(ends[best] - count)) best = i;
+    }
+    return best;
+}
+
 }  // namespace
 
 std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design) {
@@ -410,28 +568,14 @@ std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design) {
     Field field = MakeField(design.width, design.height, &state);
     StageKernels kernels(design, aspect);
     const std::vector<int32_t> ends = StageEnds(cells);
-    // The stage end nearest a sixteenth of the cells.
-    size_t anchor = 0;
-    for (size_t i = 1; i < ends.size(); ++i) {
-        if (std::abs(kAnchorShare * ends[i] - cells) < std::abs(kAnchorShare * ends[anchor] - cells)) anchor = i;
-    }
+    const size_t anchor = NearestEnd(ends, cells / kAnchorShare);
+    const size_t pair = NearestEnd(ends, 2 * static_cast<int64_t>(ends[anchor]));
+    const size_t chain = NearestEnd(ends, 4 * static_cast<int64_t>(ends[anchor]));
     SetKernel(&field, kernels.For(ends[anchor]));
     RelaxAnchor(&field, ends[anchor], aspect);
-    const Field anchored = field;
+    Field low = field;  // the anchor level, as it ends up
+    Field middle;       // twice its dots
 
-    int32_t count = ends[anchor];
-    for (size_t j = anchor + 1; j-- > 0;) {
-        const int32_t stop = j == 0 ? 0 : ends[j - 1];
-        SetKernel(&field, kernels.For(std::max(stop, ends[0])));
-        for (; count > stop; --count) {
-            const int32_t cluster = TightestCluster(&field);
-            Toggle(&field, cluster, false);
-            SetMovable(&field, cluster, false);
-            ranks[cluster] = static_cast<uint16_t>(count - 1);
-        }
-    }
-
-    field = anchored;
     for (int32_t c = 0; c < cells; ++c) field.movable[c] = 0;
     int32_t placed = ends[anchor];
     for (size_t s = anchor + 1; s < ends.size(); ++s) {
@@ -448,6 +592,18 @@ std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design) {
         // Relaxed in the seeded order, not the order of growth.
         SortBySeededOrder(field, &stage);
         if (end < cells) RelaxStage(&field, &stage, aspect);
+        if (s == pair) {
+            RelaxLevels({&low, &field}, kPairWeights, aspect);
+            OrderDown(&field, &ranks, ends, anchor, s, {{anchor, &low}}, &kernels);
+            middle = field;
+            SetKernel(&middle, kernels.For(end));
+            continue;
+        }
+        if (s == chain && chain > pair && pair > anchor) {
+            RelaxLevels({&low, &middle, &field}, kChainWeights, aspect);
+            OrderDown(&field, &ranks, ends, anchor, s, {{anchor, &low}, {pair, &middle}}, &kernels);
+            continue;
+        }
         std::vector<int32_t> order;
         for (int32_t rank = end - 1; rank >= first; --rank) {
             const int32_t cluster = TightestCluster(&field);
@@ -457,6 +613,21 @@ std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design) {
             order.push_back(cluster);
         }
         for (int32_t cell : order) Toggle(&field, cell, true);
+    }
+
+    // Below the anchor: elimination from the anchor's pattern, stage by stage.
+    field = low;
+    for (int32_t c = 0; c < cells; ++c) field.movable[c] = field.dots[c];
+    int32_t count = ends[anchor];
+    for (size_t j = anchor + 1; j-- > 0;) {
+        const int32_t stop = j == 0 ? 0 : ends[j - 1];
+        SetKernel(&field, kernels.For(std::max(stop, ends[0])));
+        for (; count > stop; --count) {
+            const int32_t cluster = TightestCluster(&field);
+            Toggle(&field, cluster, false);
+            SetMovable(&field, cluster, false);
+            ranks[cluster] = static_cast<uint16_t>(count - 1);
+        }
     }
     return ranks;
 }
