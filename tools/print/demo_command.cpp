@@ -52,9 +52,13 @@ bool PrintChart(const Pack& pack, const PrintModeChoice& choice, const std::stri
         return false;
     }
     const bool gray = choice.mode.sourceFormat == 0;
+    const size_t rowBytes = static_cast<size_t>(width) * (gray ? 1 : 3);
     const bool printed = PrintPage(
-        &session, height, [&](int32_t y, uint8_t* out) { ChartRow(width, height, y, gray, out); },
-        (std::filesystem::path(directory) / "chart").string(), progress, &result->output, &why);
+        &session, height,
+        [&](int32_t first, int32_t count, uint8_t* out) {
+            for (int32_t i = 0; i < count; ++i) ChartRow(width, height, first + i, gray, out + rowBytes * i);
+        },
+        (std::filesystem::path(directory) / "chart").string(), PageOptions{}, progress, &result->output, &why);
     CloseSession(&session);
     if (!printed) result->error = choice.name + ": " + why;
     return printed;

@@ -1,4 +1,5 @@
 // sontra52 print: images through the library into ink planes and a proof.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -45,7 +46,8 @@ constexpr const char* kUsage =
     "  --page a4|letter         the paper size, the image fitted inside margins\n"
     "                           (default: the image's own size, one pixel per\n"
     "                           row, widened for unequal resolutions)\n"
-    "  -j N                     print N inputs at a time\n"
+    "  -j N                     use N threads: N inputs at a time, or the stages\n"
+    "                           of one page at once when there are fewer inputs\n"
     "  --quiet                  no progress bar\n";
 
 struct PrintOptions {
@@ -202,6 +204,7 @@ struct PrintContext {
     const Pack* pack;
     const PrintModeChoice* mode;
     const PrintOptions* options;
+    int32_t pageThreads;
     Progress progress;
     std::mutex directoryLock;
 };
@@ -235,9 +238,17 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
         }
     }
     AddProgressTotal(&context->progress, static_cast<uint64_t>(result->placement.pageHeight));
+    const SessionOptions sessionOptions =
+        MakeSessionOptions(*context->mode, *context->options, result->placement.pageWidth);
+    PageOptions pageOptions;
+    pageOptions.threads = context->pageThreads;
+    pageOptions.openInstance = [&](Session* band, std::string* bandError) {
+        return OpenSession(*context->pack, sessionOptions, band, bandError);
+    };
     const bool printed = PrintPage(
-        &session, result->placement.pageHeight, [&](int32_t y, uint8_t* out) { ReadPageRow(&rows, y, out); },
-        outputBase, &context->progress, &result->output, &why);
+        &session, result->placement.pageHeight,
+        [&](int32_t first, int32_t count, uint8_t* out) { ReadPageRows(rows, first, count, out); }, outputBase,
+        pageOptions, &context->progress, &result->output, &why);
     CloseSession(&session);
     if (!printed) result->error = input + ": " + why;
     return printed;
@@ -299,10 +310,12 @@ int RunPrint(int argc, char** argv) {
     }
     CloseSession(&probe);
 
-    PrintContext context{pack, mode, &options, {}, {}};
+    // -j threads go to whole pages first; what is left over splits each page.
+    const int32_t pagesAtOnce = std::min(options.jobs, static_cast<int32_t>(options.inputs.size()));
+    PrintContext context{pack, mode, &options, std::max(1, options.jobs / pagesAtOnce), {}, {}};
     StartProgress(&context.progress, "printing", 0, options.quiet);
     std::vector<InputResult> results(options.inputs.size());
-    RunParallel(options.jobs, options.inputs.size(), [&](size_t job, int) {
+    RunParallel(pagesAtOnce, options.inputs.size(), [&](size_t job, int) {
         results[job].ok = PrintInput(&context, options.inputs[job], bases[job], &results[job]);
     });
     FinishProgress(&context.progress);
