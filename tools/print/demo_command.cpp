@@ -53,12 +53,14 @@ bool PrintChart(const Pack& pack, const PrintModeChoice& choice, const std::stri
     }
     const bool gray = choice.mode.sourceFormat == 0;
     const size_t rowBytes = static_cast<size_t>(width) * (gray ? 1 : 3);
+    ProgressPart part;
+    StartProgressPart(&part, progress, static_cast<uint64_t>(height), static_cast<uint64_t>(height));
     const bool printed = PrintPage(
         &session, height,
         [&](int32_t first, int32_t count, uint8_t* out) {
             for (int32_t i = 0; i < count; ++i) ChartRow(width, height, first + i, gray, out + rowBytes * i);
         },
-        (std::filesystem::path(directory) / "chart").string(), PageOptions{}, progress, &result->output, &why);
+        (std::filesystem::path(directory) / "chart").string(), PageOptions{}, &part, &result->output, &why);
     CloseSession(&session);
     if (!printed) result->error = choice.name + ": " + why;
     return printed;

@@ -209,6 +209,10 @@ struct PrintContext {
     std::mutex directoryLock;
 };
 
+// Every input has an equal part of the bar, set aside before any is read, so
+// a page that starts later never moves the bar back.
+constexpr uint64_t kProgressPerInput = 1 << 16;
+
 // A fresh instance pair per page: an error-diffusion instance keeps the last
 // row's error, and a new page that starts again at row 0 would inherit it.
 bool PrintInput(PrintContext* context, const std::string& input, const std::string& outputBase, InputResult* result) {
@@ -237,7 +241,9 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
             return false;
         }
     }
-    AddProgressTotal(&context->progress, static_cast<uint64_t>(result->placement.pageHeight));
+    ProgressPart progress;
+    StartProgressPart(&progress, &context->progress, kProgressPerInput,
+                      static_cast<uint64_t>(result->placement.pageHeight));
     const SessionOptions sessionOptions =
         MakeSessionOptions(*context->mode, *context->options, result->placement.pageWidth);
     PageOptions pageOptions;
@@ -248,7 +254,7 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
     const bool printed = PrintPage(
         &session, result->placement.pageHeight,
         [&](int32_t first, int32_t count, uint8_t* out) { ReadPageRows(rows, first, count, out); }, outputBase,
-        pageOptions, &context->progress, &result->output, &why);
+        pageOptions, &progress, &result->output, &why);
     CloseSession(&session);
     if (!printed) result->error = input + ": " + why;
     return printed;
@@ -313,7 +319,7 @@ int RunPrint(int argc, char** argv) {
     // -j threads go to whole pages first; what is left over splits each page.
     const int32_t pagesAtOnce = std::min(options.jobs, static_cast<int32_t>(options.inputs.size()));
     PrintContext context{pack, mode, &options, std::max(1, options.jobs / pagesAtOnce), {}, {}};
-    StartProgress(&context.progress, "printing", 0, options.quiet);
+    StartProgress(&context.progress, "printing", kProgressPerInput * options.inputs.size(), options.quiet);
     std::vector<InputResult> results(options.inputs.size());
     RunParallel(pagesAtOnce, options.inputs.size(), [&](size_t job, int) {
         results[job].ok = PrintInput(&context, options.inputs[job], bases[job], &results[job]);

@@ -71,7 +71,7 @@ struct PageWork {
     std::vector<uint8_t> proofRow;
     std::vector<uint64_t> dotCounts;
     PageStages stages;
-    Progress* progress = nullptr;
+    ProgressPart* progress = nullptr;
 
     std::mutex lock;
     std::condition_variable changed;
@@ -250,7 +250,7 @@ void Work(PageWork* work) {
         work->changed.notify_all();
         if (releasedRows > 0 && work->progress != nullptr) {
             guard.unlock();
-            AdvanceProgress(work->progress, static_cast<uint64_t>(releasedRows));
+            AdvanceProgressPart(work->progress, static_cast<uint64_t>(releasedRows));
             guard.lock();
         }
     }
@@ -302,7 +302,7 @@ void CloseInstances(std::vector<Session>* extra) {
 }  // namespace
 
 bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& rows, const std::string& outputBase,
-               const PageOptions& options, Progress* progress, PageOutput* output, std::string* error) {
+               const PageOptions& options, ProgressPart* progress, PageOutput* output, std::string* error) {
     const auto start = Clock::now();
     const PrintMode& mode = session->mode;
     *output = PageOutput{};

@@ -49,9 +49,9 @@ struct PageOutput {
 
 // Writes <outputBase>-<ink>.png for every plane and <outputBase>-proof.png;
 // the page is session->mode.lineWidth wide. Files appear only when all are
-// complete. progress may be null.
+// complete. progress counts the page's rows; it may be null.
 bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& rows, const std::string& outputBase,
-               const PageOptions& options, Progress* progress, PageOutput* output, std::string* error);
+               const PageOptions& options, ProgressPart* progress, PageOutput* output, std::string* error);
 
 // Rows per band: the unit of work handed between the stages.
 inline constexpr int32_t kPageBandRows = 64;
