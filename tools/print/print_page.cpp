@@ -25,13 +25,17 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 constexpr int32_t kSpareBands = 2;
 
 struct Band {
-    std::vector<uint8_t> source;  // kPageBandRows source rows
+    std::vector<uint8_t> source;  // bandRows source rows
     std::vector<uint8_t> dots;    // per row: the planes one after another, rowBytes apart
+    ProofRenderer proof;          // renders this band's boxes only
+    std::vector<uint8_t> proofRows;
+    int32_t proofRowCount = 0;
 };
 
-// What a page's work has reached. Scaling and halftoning take bands in page
-// order but may finish them out of order; each stream (a plane's PNG, the
-// proof) takes its bands strictly in order, one at a time.
+// What a page's work has reached. Scaling, halftoning and rendering the proof
+// take bands in page order but may finish them out of order; each stream (a
+// plane's PNG, the proof's PNG) takes its bands strictly in order, one at a
+// time.
 struct Schedule {
     int32_t bands = 0;
     int32_t window = 0;  // bands held at once
@@ -39,6 +43,7 @@ struct Schedule {
     int32_t nextHalftone = 0;
     std::vector<uint8_t> scaled;
     std::vector<uint8_t> halftoned;
+    std::vector<uint8_t> proofState;   // per band: 0 waiting, 1 being rendered, 2 rendered
     std::vector<int32_t> streamsDone;  // per band: streams that have written it
     int32_t released = 0;              // bands below this are written by every stream
     std::vector<int32_t> streamNext;   // per stream: its next band
@@ -48,7 +53,7 @@ struct Schedule {
     std::string error;
 };
 
-enum class Stage { None, Scale, Halftone, Stream };
+enum class Stage { None, Scale, Halftone, ProofBand, Stream };
 
 struct Task {
     Stage stage = Stage::None;
@@ -61,14 +66,17 @@ struct PageWork {
     const PageRowsFunction* rows = nullptr;
     int32_t width = 0;
     int32_t pageHeight = 0;
+    int32_t bandRows = 0;
     int32_t planes = 0;
     size_t sourceRowBytes = 0;
     int32_t rowBytes = 0;
     std::vector<Band> bands;            // the window's slots; band b lives in slot b % window
     std::vector<OutputFile> files;      // planes, then the proof
     std::vector<PngRowWriter> writers;  // in place: libpng keeps their address
-    ProofRenderer proof;
-    std::vector<uint8_t> proofRow;
+    PrintMode mode{};
+    int32_t densityLow = 0;
+    int32_t densityHigh = 0;
+    ProofRenderer proof;  // the whole page's proof geometry
     std::vector<uint64_t> dotCounts;
     PageStages stages;
     ProgressPart* progress = nullptr;
@@ -79,7 +87,7 @@ struct PageWork {
 };
 
 int32_t BandRows(const PageWork& work, int32_t band) {
-    return std::min(kPageBandRows, work.pageHeight - band * kPageBandRows);
+    return std::min(work.bandRows, work.pageHeight - band * work.bandRows);
 }
 
 Band& SlotOf(PageWork* work, int32_t band) { return work->bands[static_cast<size_t>(band % work->schedule.window)]; }
@@ -88,7 +96,7 @@ bool RunHalftone(PageWork* work, Session* instance, int32_t band, std::string* e
     Band& slot = SlotOf(work, band);
     const size_t dotsRowBytes = static_cast<size_t>(work->rowBytes) * work->planes;
     for (int32_t r = 0; r < BandRows(*work, band); ++r) {
-        const int32_t y = band * kPageBandRows + r;
+        const int32_t y = band * work->bandRows + r;
         const int32_t code = Halftone(instance->halftone, slot.source.data() + work->sourceRowBytes * r,
                                       slot.dots.data() + dotsRowBytes * r, work->rowBytes, 0,
                                       static_cast<uint32_t>(work->width), 0, 0, static_cast<uint32_t>(y), 0, 0);
@@ -100,39 +108,48 @@ bool RunHalftone(PageWork* work, Session* instance, int32_t band, std::string* e
     return true;
 }
 
-// Stream k < planes is plane k's PNG and dot count; stream planes is the proof.
+// A band's proof rows, rendered by a renderer of their own: a proof row
+// depends only on the page rows of its box, and bands hold whole boxes.
+void RenderProofBand(PageWork* work, int32_t band) {
+    Band& slot = SlotOf(work, band);
+    const ProofRenderer& page = work->proof;
+    const PrintMode& mode = work->mode;
+    StartProof(work->planes, work->width, BandRows(*work, band), mode.xResolution, mode.yResolution, work->densityLow,
+               work->densityHigh, &slot.proof);
+    const size_t dotsRowBytes = static_cast<size_t>(work->rowBytes) * work->planes;
+    const size_t proofRowBytes = static_cast<size_t>(page.proofWidth) * 3;
+    slot.proofRowCount = 0;
+    for (int32_t r = 0; r < BandRows(*work, band); ++r) {
+        uint8_t* out = slot.proofRows.data() + proofRowBytes * slot.proofRowCount;
+        if (AddProofRow(&slot.proof, slot.dots.data() + dotsRowBytes * r, work->rowBytes, out)) slot.proofRowCount += 1;
+    }
+    uint8_t* out = slot.proofRows.data() + proofRowBytes * slot.proofRowCount;
+    if (FlushProof(&slot.proof, out)) slot.proofRowCount += 1;
+}
+
+// Stream k < planes is plane k's PNG and dot count; stream planes is the proof's PNG.
 bool RunStream(PageWork* work, int32_t stream, int32_t band, std::string* error) {
     const Band& slot = SlotOf(work, band);
-    const size_t dotsRowBytes = static_cast<size_t>(work->rowBytes) * work->planes;
-    const int32_t rows = BandRows(*work, band);
     PngRowWriter* writer = &work->writers[static_cast<size_t>(stream)];
-    if (stream < work->planes) {
-        uint64_t dots = 0;
-        for (int32_t r = 0; r < rows; ++r) {
-            const uint8_t* plane = slot.dots.data() + dotsRowBytes * r + static_cast<size_t>(stream) * work->rowBytes;
-            dots += CountDots(plane, work->width);
-            if (!WritePngRow(writer, plane, error)) return false;
+    if (stream == work->planes) {
+        const size_t proofRowBytes = static_cast<size_t>(work->proof.proofWidth) * 3;
+        for (int32_t r = 0; r < slot.proofRowCount; ++r) {
+            if (!WritePngRow(writer, slot.proofRows.data() + proofRowBytes * r, error)) return false;
         }
-        work->dotCounts[static_cast<size_t>(stream)] += dots;
-    } else {
-        ProofRenderer* proof = &work->proof;
-        uint8_t* proofRow = work->proofRow.data();
-        for (int32_t r = 0; r < rows; ++r) {
-            if (AddProofRow(proof, slot.dots.data() + dotsRowBytes * r, work->rowBytes, proofRow) &&
-                !WritePngRow(writer, proofRow, error)) {
-                return false;
-            }
-        }
+        return true;
     }
+    const size_t dotsRowBytes = static_cast<size_t>(work->rowBytes) * work->planes;
+    uint64_t dots = 0;
+    for (int32_t r = 0; r < BandRows(*work, band); ++r) {
+        const uint8_t* plane = slot.dots.data() + dotsRowBytes * r + static_cast<size_t>(stream) * work->rowBytes;
+        dots += CountDots(plane, work->width);
+        if (!WritePngRow(writer, plane, error)) return false;
+    }
+    work->dotCounts[static_cast<size_t>(stream)] += dots;
     return true;
 }
 
-// After the last band: the proof's partial band, then the end of every image.
 bool FinishFiles(PageWork* work, std::string* error) {
-    PngRowWriter* proofWriter = &work->writers.back();
-    if (FlushProof(&work->proof, work->proofRow.data()) && !WritePngRow(proofWriter, work->proofRow.data(), error)) {
-        return false;
-    }
     for (PngRowWriter& writer : work->writers) {
         if (!FinishPngRowWriter(&writer, error)) return false;
     }
@@ -142,7 +159,8 @@ bool FinishFiles(PageWork* work, std::string* error) {
 // The next task, or Stage::None when nothing can start now. Halftoning comes
 // first (an error-diffusion page is as fast as its one instance), then
 // scaling while the halftone stage has less than two bands in hand, then the
-// stream furthest behind, then scaling ahead.
+// work furthest behind (a stream's band or a band of the proof), then
+// scaling ahead.
 Task NextTask(Schedule* s) {
     Task task;
     if (s->nextHalftone < s->bands && s->scaled[static_cast<size_t>(s->nextHalftone)] && !s->idleInstances.empty()) {
@@ -158,18 +176,25 @@ Task NextTask(Schedule* s) {
         task.band = s->nextScale++;
         return task;
     }
-    int32_t best = -1;
-    for (size_t k = 0; k < s->streamNext.size(); ++k) {
-        const int32_t band = s->streamNext[k];
-        if (s->streamBusy[k] || band >= s->bands || !s->halftoned[static_cast<size_t>(band)]) continue;
-        if (best < 0 || band < s->streamNext[static_cast<size_t>(best)]) best = static_cast<int32_t>(k);
-    }
-    if (best >= 0) {
-        task.stage = Stage::Stream;
-        task.stream = best;
-        task.band = s->streamNext[static_cast<size_t>(best)];
-        s->streamBusy[static_cast<size_t>(best)] = 1;
-        return task;
+    const size_t proofStream = s->streamNext.size() - 1;
+    for (int32_t band = s->released; band < s->nextHalftone; ++band) {
+        const size_t b = static_cast<size_t>(band);
+        if (!s->halftoned[b]) continue;
+        for (size_t k = 0; k < s->streamNext.size(); ++k) {
+            if (s->streamBusy[k] || s->streamNext[k] != band) continue;
+            if (k == proofStream && s->proofState[b] != 2) continue;
+            task.stage = Stage::Stream;
+            task.stream = static_cast<int32_t>(k);
+            task.band = band;
+            s->streamBusy[k] = 1;
+            return task;
+        }
+        if (s->proofState[b] == 0) {
+            s->proofState[b] = 1;
+            task.stage = Stage::ProofBand;
+            task.band = band;
+            return task;
+        }
     }
     if (canScale) {
         task.stage = Stage::Scale;
@@ -189,6 +214,7 @@ int32_t Complete(PageWork* work, const Task& task) {
         s->halftoned[static_cast<size_t>(task.band)] = 1;
         s->idleInstances.push_back(task.instance);
     }
+    if (task.stage == Stage::ProofBand) s->proofState[static_cast<size_t>(task.band)] = 2;
     int32_t releasedRows = 0;
     if (task.stage == Stage::Stream) {
         s->streamBusy[static_cast<size_t>(task.stream)] = 0;
@@ -209,12 +235,17 @@ bool RunTask(PageWork* work, const Task& task, std::string* error) {
     double* stage = nullptr;
     switch (task.stage) {
         case Stage::Scale:
-            (*work->rows)(task.band * kPageBandRows, BandRows(*work, task.band), SlotOf(work, task.band).source.data());
+            (*work->rows)(task.band * work->bandRows, BandRows(*work, task.band),
+                          SlotOf(work, task.band).source.data());
             stage = &work->stages.scale;
             break;
         case Stage::Halftone:
             ok = RunHalftone(work, task.instance, task.band, error);
             stage = &work->stages.halftone;
+            break;
+        case Stage::ProofBand:
+            RenderProofBand(work, task.band);
+            stage = &work->stages.proof;
             break;
         case Stage::Stream:
             ok = RunStream(work, task.stream, task.band, error);
@@ -301,6 +332,11 @@ void CloseInstances(std::vector<Session>* extra) {
 
 }  // namespace
 
+int32_t PageBandRows(int32_t proofBoxHeight) {
+    const int32_t box = std::max(1, proofBoxHeight);
+    return box * std::max(1, kPageBandRows / box);
+}
+
 bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& rows, const std::string& outputBase,
                const PageOptions& options, ProgressPart* progress, PageOutput* output, std::string* error) {
     const auto start = Clock::now();
@@ -314,9 +350,11 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& row
     work.sourceRowBytes = static_cast<size_t>(work.width) * (mode.sourceFormat == 0 ? 1 : 3);
     work.rowBytes = (work.width + 7) / 8;
     work.progress = progress;
+    work.mode = mode;
+    work.densityLow = session->lut->densityLow;
+    work.densityHigh = session->lut->densityHigh;
     StartProof(work.planes, work.width, pageHeight, mode.xResolution, mode.yResolution, session->lut->densityLow,
                session->lut->densityHigh, &work.proof);
-    work.proofRow.resize(static_cast<size_t>(work.proof.proofWidth) * 3);
     work.dotCounts.assign(static_cast<size_t>(work.planes), 0);
     if (!OpenFiles(&work, outputBase, output, error)) {
         Abandon(&work);
@@ -325,7 +363,8 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& row
 
     const int32_t threads = std::max(1, options.threads);
     Schedule& s = work.schedule;
-    s.bands = (pageHeight + kPageBandRows - 1) / kPageBandRows;
+    work.bandRows = PageBandRows(work.proof.boxHeight);
+    s.bands = (pageHeight + work.bandRows - 1) / work.bandRows;
     std::vector<Session> extraInstances;
     if (!OpenInstances(session, options, s.bands, &extraInstances, &s.idleInstances, error)) {
         CloseInstances(&extraInstances);
@@ -335,13 +374,16 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& row
     s.window = std::max(1, std::min(s.bands, threads + kSpareBands));
     s.scaled.assign(static_cast<size_t>(s.bands), 0);
     s.halftoned.assign(static_cast<size_t>(s.bands), 0);
+    s.proofState.assign(static_cast<size_t>(s.bands), 0);
     s.streamsDone.assign(static_cast<size_t>(s.bands), 0);
     s.streamNext.assign(static_cast<size_t>(work.planes) + 1, 0);
     s.streamBusy.assign(static_cast<size_t>(work.planes) + 1, 0);
     work.bands.resize(static_cast<size_t>(s.window));
     for (Band& band : work.bands) {
-        band.source.resize(work.sourceRowBytes * kPageBandRows);
-        band.dots.resize(static_cast<size_t>(work.rowBytes) * work.planes * kPageBandRows);
+        band.source.resize(work.sourceRowBytes * work.bandRows);
+        band.dots.resize(static_cast<size_t>(work.rowBytes) * work.planes * work.bandRows);
+        band.proofRows.resize(static_cast<size_t>(work.proof.proofWidth) * 3 *
+                              (work.bandRows / work.proof.boxHeight + 1));
     }
 
     std::vector<std::thread> helpers;

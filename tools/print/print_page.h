@@ -36,7 +36,7 @@ struct PageStages {
     double scale = 0;
     double halftone = 0;
     double planes = 0;  // dot count and PNG encoding of the ink planes
-    double proof = 0;   // rendering and encoding the proof
+    double proof = 0;   // rendering the proof and encoding it
     double wall = 0;
 };
 
@@ -53,7 +53,10 @@ struct PageOutput {
 bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& rows, const std::string& outputBase,
                const PageOptions& options, ProgressPart* progress, PageOutput* output, std::string* error);
 
-// Rows per band: the unit of work handed between the stages.
+// Rows per band, the unit of work handed between the stages: about this
+// many, and a whole number of the proof's boxes, so that bands of the proof
+// are rendered apart and on different threads.
 inline constexpr int32_t kPageBandRows = 64;
+int32_t PageBandRows(int32_t proofBoxHeight);
 
 }  // namespace sontra52::tools

@@ -1,0 +1,82 @@
+// What the page pipeline relies on: the word-wise dot count agrees with a
+// bit-by-bit count, and the proof rendered in bands of whole boxes (as the
+// pipeline renders it, on several threads) is the proof rendered whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "print/dot_count.h"
+#include "print/print_page.h"
+#include "print/proof.h"
+
+namespace sontra52::tools {
+namespace {
+
+uint64_t CountBits(const std::vector<uint8_t>& row, int32_t width) {
+    uint64_t dots = 0;
+    for (int32_t x = 0; x < width; ++x) dots += (row[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1u;
+    return dots;
+}
+
+// The word-wise count against a bit-by-bit count, at every length around
+// word and byte boundaries and with set bits past the row's end.
+TEST(DotCount, MatchesABitByBitCount) {
+    std::vector<uint8_t> row(40);
+    uint32_t random = 1;
+    for (int fill = 0; fill < 3; ++fill) {
+        for (uint8_t& b : row) {
+            random = random * 1103515245u + 12345u;
+            b = fill == 0 ? 0xFF : fill == 1 ? static_cast<uint8_t>(random >> 24) : 0x80;
+        }
+        for (int32_t width = 0; width <= 8 * static_cast<int32_t>(row.size()); ++width) {
+            ASSERT_EQ(CountDots(row.data(), width), CountBits(row, width)) << "fill " << fill << ", width " << width;
+        }
+    }
+}
+
+TEST(ProofBands, BandsOfWholeBoxesGiveTheWholeProof) {
+    struct Case {
+        int32_t planes, width, height, xDpi, yDpi;
+    };
+    const Case cases[] = {
+        {6, 83, 131, 1440, 720}, {4, 40, 67, 720, 720}, {1, 19, 200, 2880, 1440}, {6, 9, 3, 360, 360}};
+    uint32_t random = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.planes) + " planes at " + std::to_string(c.xDpi) + "x" + std::to_string(c.yDpi));
+        const int32_t rowBytes = (c.width + 7) / 8;
+        std::vector<uint8_t> dots(static_cast<size_t>(rowBytes) * c.planes * c.height);
+        for (uint8_t& b : dots) b = static_cast<uint8_t>((random = random * 1103515245u + 12345u) >> 24);
+        const size_t pageRow = static_cast<size_t>(rowBytes) * c.planes;
+
+        ProofRenderer whole;
+        StartProof(c.planes, c.width, c.height, c.xDpi, c.yDpi, 100, 40, &whole);
+        const size_t proofRow = static_cast<size_t>(whole.proofWidth) * 3;
+        std::vector<uint8_t> expected(proofRow * whole.proofHeight);
+        size_t rows = 0;
+        for (int32_t y = 0; y < c.height; ++y) {
+            if (AddProofRow(&whole, dots.data() + pageRow * y, rowBytes, expected.data() + proofRow * rows)) ++rows;
+        }
+        if (FlushProof(&whole, expected.data() + proofRow * rows)) ++rows;
+        ASSERT_EQ(rows, static_cast<size_t>(whole.proofHeight));
+
+        const int32_t bandRows = PageBandRows(whole.boxHeight);
+        ASSERT_EQ(bandRows % whole.boxHeight, 0);
+        std::vector<uint8_t> banded(expected.size());
+        rows = 0;
+        for (int32_t first = 0; first < c.height; first += bandRows) {
+            const int32_t count = std::min(bandRows, c.height - first);
+            ProofRenderer band;
+            StartProof(c.planes, c.width, count, c.xDpi, c.yDpi, 100, 40, &band);
+            for (int32_t y = first; y < first + count; ++y) {
+                if (AddProofRow(&band, dots.data() + pageRow * y, rowBytes, banded.data() + proofRow * rows)) ++rows;
+            }
+            if (FlushProof(&band, banded.data() + proofRow * rows)) ++rows;
+        }
+        ASSERT_EQ(rows, static_cast<size_t>(whole.proofHeight));
+        EXPECT_TRUE(banded == expected);
+    }
+}
+
+}  // namespace
+}  // namespace sontra52::tools
