@@ -135,23 +135,6 @@ bool BenchEngine(const Pack& pack, const PrintModeChoice& choice, int32_t width,
     return true;
 }
 
-// The three pages of the speed targets, by inks and method at 1440 x 720.
-std::vector<const PrintModeChoice*> PageModes(const std::vector<PrintModeChoice>& modes) {
-    std::vector<const PrintModeChoice*> picked;
-    const std::pair<int32_t, HalftoneKind> wanted[] = {
-        {6, HalftoneKind::Diffusion}, {6, HalftoneKind::Dither}, {1, HalftoneKind::Diffusion}};
-    for (const auto& [inks, method] : wanted) {
-        ModeFilter filter;
-        filter.inks = inks;
-        filter.method = static_cast<int32_t>(method);
-        filter.xResolution = 1440;
-        filter.yResolution = 720;
-        std::string ignored;
-        if (const PrintModeChoice* m = ChooseMode(modes, filter, &ignored)) picked.push_back(m);
-    }
-    return picked;
-}
-
 struct CodePath {
     bool sse41 = false;
     bool avx2 = false;
@@ -264,7 +247,7 @@ bool BenchPages(const Pack& pack, const std::vector<PrintModeChoice>& modes, int
     }
     const std::string photo = (dir / "photo.png").string();
     bool ok = WriteBenchPhoto(photo, kBenchPhotoWidth, kBenchPhotoHeight, error);
-    for (const PrintModeChoice* m : PageModes(modes)) {
+    for (const PrintModeChoice* m : BenchPageModes(modes)) {
         if (!ok) break;
         PageResult result;
         result.mode = m->name;

@@ -19,6 +19,22 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 }  // namespace
 
+std::vector<const PrintModeChoice*> BenchPageModes(const std::vector<PrintModeChoice>& modes) {
+    std::vector<const PrintModeChoice*> picked;
+    const std::pair<int32_t, HalftoneKind> wanted[] = {
+        {6, HalftoneKind::Diffusion}, {6, HalftoneKind::Dither}, {1, HalftoneKind::Diffusion}};
+    for (const auto& [inks, method] : wanted) {
+        ModeFilter filter;
+        filter.inks = inks;
+        filter.method = static_cast<int32_t>(method);
+        filter.xResolution = 1440;
+        filter.yResolution = 720;
+        std::string ignored;
+        if (const PrintModeChoice* m = ChooseMode(modes, filter, &ignored)) picked.push_back(m);
+    }
+    return picked;
+}
+
 bool WriteBenchPhoto(const std::string& path, int32_t width, int32_t height, std::string* error) {
     Image image;
     if (!AllocateImage(width, height, 3, &image, error)) return false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pack/pack.h"
 #include "print/print_modes.h"
@@ -15,6 +16,10 @@ namespace sontra52::tools {
 // Pixels of the benchmark photo: A4's printable area at 300 dpi.
 inline constexpr int32_t kBenchPhotoWidth = 2330;
 inline constexpr int32_t kBenchPhotoHeight = 3358;
+
+// The pages of the speed targets, all at 1440 x 720: six-ink diffusion,
+// six-ink dither and gray diffusion (those the pack has).
+std::vector<const PrintModeChoice*> BenchPageModes(const std::vector<PrintModeChoice>& modes);
 
 // Writes the test chart's scene as an RGB PNG of width x height to path.
 bool WriteBenchPhoto(const std::string& path, int32_t width, int32_t height, std::string* error);
