@@ -20,6 +20,10 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Threads one page can use: beyond the streams and a few halftone bands
+// more only cost memory (each brings a band of a few megabytes).
+constexpr int32_t kMaxPageThreads = 16;
+
 // Page bands waiting beyond the threads at work: enough that no stage waits
 // for another's band, few enough that a page needs only a few megabytes.
 constexpr int32_t kSpareBands = 2;
@@ -312,12 +316,12 @@ bool OpenFiles(PageWork* work, const std::string& outputBase, PageOutput* output
 
 // The instances a page halftones on: the page's own, and for a dither page
 // with several threads as many more as threads can use.
-bool OpenInstances(Session* session, const PageOptions& options, int32_t bands, std::vector<Session>* extra,
-                   std::vector<Session*>* instances, std::string* error) {
+bool OpenInstances(Session* session, const PageOptions& options, int32_t threads, int32_t bands,
+                   std::vector<Session>* extra, std::vector<Session*>* instances, std::string* error) {
     instances->push_back(session);
     const bool rowsIndependent = session->mode.halftoneMethod != 1;
     if (!rowsIndependent || !options.openInstance) return true;
-    const int32_t wanted = std::min(options.threads, bands) - 1;
+    const int32_t wanted = std::min(threads, bands) - 1;
     extra->resize(static_cast<size_t>(std::max(0, wanted)));
     for (Session& instance : *extra) {
         if (!options.openInstance(&instance, error)) return false;
@@ -361,12 +365,12 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& row
         return false;
     }
 
-    const int32_t threads = std::max(1, options.threads);
+    const int32_t threads = std::clamp(options.threads, 1, kMaxPageThreads);
     Schedule& s = work.schedule;
     work.bandRows = PageBandRows(work.proof.boxHeight);
     s.bands = (pageHeight + work.bandRows - 1) / work.bandRows;
     std::vector<Session> extraInstances;
-    if (!OpenInstances(session, options, s.bands, &extraInstances, &s.idleInstances, error)) {
+    if (!OpenInstances(session, options, threads, s.bands, &extraInstances, &s.idleInstances, error)) {
         CloseInstances(&extraInstances);
         Abandon(&work);
         return false;

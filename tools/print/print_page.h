@@ -24,7 +24,7 @@ using PageRowsFunction = std::function<void(int32_t first, int32_t count, uint8_
 using OpenInstanceFunction = std::function<bool(Session* session, std::string* error)>;
 
 struct PageOptions {
-    int32_t threads = 1;
+    int32_t threads = 1;  // at most 16 are used
     // A dither page (no state from row to row) halftones bands on up to
     // `threads` instances at once when this is given; error diffusion always
     // runs on the page's own instance, row after row.
