@@ -123,9 +123,16 @@ void ScaleRow(const PageRowSource& source, int32_t y, uint8_t* out, uint32_t* ro
     const Image& image = *source.image;
     const PagePlacement& page = source.placement;
     const int32_t channels = image.channels;
-    std::memset(out, 255, static_cast<size_t>(page.pageWidth) * channels);
     const int32_t row = y - page.top;
-    if (row < 0 || row >= page.height || page.width <= 0) return;
+    if (row < 0 || row >= page.height || page.width <= 0) {
+        std::memset(out, 255, static_cast<size_t>(page.pageWidth) * channels);
+        return;
+    }
+    // White paper either side of the image.
+    const int32_t right = page.left + page.width;
+    std::memset(out, 255, static_cast<size_t>(page.left) * channels);
+    std::memset(out + static_cast<size_t>(right) * channels, 255,
+                static_cast<size_t>(page.pageWidth - right) * channels);
 
     const size_t sourceRowBytes = static_cast<size_t>(image.width) * channels;
     std::fill(rowSum, rowSum + sourceRowBytes, 0u);
