@@ -1,13 +1,17 @@
-// What the page pipeline relies on: the word-wise dot count agrees with a
-// bit-by-bit count, and the proof rendered in bands of whole boxes (as the
-// pipeline renders it, on several threads) is the proof rendered whole.
+// The page pipeline: it splits a dither page over band instances but never an
+// error-diffusion page, leaves no file when it fails, and what it relies on
+// holds: the word-wise dot count agrees with a bit-by-bit count, and the proof
+// rendered in bands of whole boxes is the proof rendered whole.
+#include "print/print_page.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "image_fixtures.h"
 #include "print/dot_count.h"
-#include "print/print_page.h"
+#include "print/print_modes.h"
 #include "print/proof.h"
 
 namespace sontra52::tools {
@@ -17,6 +21,50 @@ uint64_t CountBits(const std::vector<uint8_t>& row, int32_t width) {
     uint64_t dots = 0;
     for (int32_t x = 0; x < width; ++x) dots += (row[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1u;
     return dots;
+}
+
+TEST(PrintPage, OnlyADitherPageTakesBandInstancesAndAFailureLeavesNoFile) {
+    std::vector<PrintModeChoice> modes;
+    std::string error;
+    ASSERT_TRUE(ListPrintModes(DefaultPack(), &modes, &error)) << error;
+    testing::ScratchDir dir;
+    for (const PrintModeChoice* m : EngineModes(modes)) {
+        SCOPED_TRACE(m->name);
+        SessionOptions options;
+        options.settings = m->settings;
+        options.mode = m->mode;
+        options.mode.lineWidth = 50;
+        Session session;
+        ASSERT_TRUE(OpenSession(DefaultPack(), options, &session, &error)) << error;
+        int calls = 0;
+        PageOptions page;
+        page.threads = 4;
+        page.openInstance = [&](Session*, std::string* why) {
+            ++calls;
+            *why = "no more instances";
+            return false;
+        };
+        const int32_t sourceBytes = m->mode.sourceFormat == 0 ? 1 : 3;
+        PageOutput output;
+        error.clear();
+        const bool printed = PrintPage(
+            &session, 300,
+            [&](int32_t, int32_t count, uint8_t* out) { std::fill(out, out + count * 50 * sourceBytes, 90); },
+            dir.File("page"), page, nullptr, &output, &error);
+        CloseSession(&session);
+        if (m->method == HalftoneKind::Diffusion) {
+            EXPECT_TRUE(printed) << error;
+            EXPECT_EQ(calls, 0);
+            EXPECT_EQ(dir.Entries().size(), static_cast<size_t>(m->inks + 1));
+        } else {
+            EXPECT_FALSE(printed);
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(error, "no more instances");
+            EXPECT_TRUE(dir.Entries().empty());
+        }
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directories(dir.Path());
+    }
 }
 
 // The word-wise count against a bit-by-bit count, at every length around
