@@ -124,6 +124,33 @@ TEST(PrintCommand, HelpDescribesTheCommand) {
     }
 }
 
+// The JSON of bench names every engine set-up once, with finite figures, and
+// is one object; a short run keeps it cheap.
+TEST(PrintCommand, BenchJsonListsEveryEngine) {
+    ScratchDir dir;
+    const CommandRun run = RunCommand(dir, "bench --json --no-page --repeat 1 --width 64 --rows 4 --seconds 0.001");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<PrintModeChoice> modes;
+    std::string error;
+    ASSERT_TRUE(ListPrintModes(DefaultPack(), &modes, &error)) << error;
+    for (const PrintModeChoice* m : EngineModes(modes)) {
+        EXPECT_NE(run.out.find("{\"mode\": \"" + m->name + "\", \"colourSetupMs\""), std::string::npos) << m->name;
+    }
+    size_t entries = 0;
+    for (size_t at = run.out.find("\"ofFloor\": "); at != std::string::npos;
+         at = run.out.find("\"ofFloor\": ", at + 1)) {
+        const double ratio = std::strtod(run.out.c_str() + at + 11, nullptr);
+        EXPECT_GT(ratio, 0) << run.out.substr(at, 30);
+        ++entries;
+    }
+    EXPECT_EQ(entries, EngineModes(modes).size());
+    EXPECT_EQ(run.out.find("nan"), std::string::npos);
+    EXPECT_EQ(run.out.find("inf"), std::string::npos);
+    EXPECT_EQ(run.out.front(), '{');
+    EXPECT_EQ(run.out.substr(run.out.size() - 2), "}\n");
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), std::count(run.out.begin(), run.out.end(), '}'));
+}
+
 class PrintedPatch : public ::testing::Test {
 protected:
     void SetUp() override {

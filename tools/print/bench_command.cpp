@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "commands.h"
@@ -23,21 +24,21 @@ namespace sontra52::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sontra52 bench [--pack PACK] [--width W] [--rows R] [--repeat N] [-j N]\n"
-    "                      [--no-page] [--json]\n"
+    "usage: sontra52 bench [--pack PACK] [--width W] [--rows R] [--repeat N]\n"
+    "                      [--seconds S] [-j N] [--no-page] [--json]\n"
     "\n"
     "Per engine set-up of the pack: the set-up time of colour matching (CmNew to\n"
     "CmGetLut) and of the halftone instance (HalftoneNew to the last resource),\n"
     "best of N runs, and Halftone's throughput on a W x R page of the test chart\n"
-    "(default 2880 x 512, N = 5) beside the memory floor: a pass that reads the\n"
-    "same source bytes and writes one table byte per pixel, as a ratio.\n"
+    "(default 2880 x 512, N = 5, for at least S = 0.25 seconds) beside the memory\n"
+    "floor: a pass that reads the same source bytes and writes one table byte per\n"
+    "pixel, as a ratio.\n"
     "Then a whole A4 page at 1440 x 720 (six-ink diffusion, six-ink dither, gray\n"
     "diffusion): a photo-like PNG decoded, scaled, halftoned and written as planes\n"
     "and proof on N threads (default 4), with the seconds of every stage summed\n"
     "over threads and the wall time projected for 4 cores. --json prints the same\n"
     "as one JSON object.\n";
 
-constexpr double kMinimumTiming = 0.25;  // seconds of Halftone calls per mode
 constexpr int32_t kProjectedCores = 4;
 
 struct EngineResult {
@@ -56,14 +57,14 @@ struct PageResult {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs pass over the whole page until kMinimumTiming has gone by; pixels per second.
+// Runs pass over the whole page until seconds have gone by; pixels per second.
 template <typename Pass>
-double Throughput(int32_t width, int32_t rows, Pass pass) {
+double Throughput(double seconds, int32_t width, int32_t rows, Pass pass) {
     const auto start = Clock::now();
     double elapsed = 0;
     uint64_t pixels = 0;
     uint32_t row = 0;
-    while (elapsed < kMinimumTiming) {
+    while (elapsed < seconds) {
         for (int32_t y = 0; y < rows; ++y, ++row) {
             if (!pass(y, row)) return -1;
         }
@@ -75,13 +76,13 @@ double Throughput(int32_t width, int32_t rows, Pass pass) {
 
 // The memory floor of an engine: every source byte read and one byte per
 // pixel written through a table, the least a per-pixel table engine does.
-double FloorThroughput(const std::vector<uint8_t>& page, int32_t width, int32_t rows, bool gray) {
+double FloorThroughput(double seconds, const std::vector<uint8_t>& page, int32_t width, int32_t rows, bool gray) {
     uint8_t table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i * 7 + 3);
     std::vector<uint8_t> out(static_cast<size_t>(width));
     const size_t sourceRow = static_cast<size_t>(width) * (gray ? 1 : 3);
     uint32_t sink = 0;
-    const double rate = Throughput(width, rows, [&](int32_t y, uint32_t) {
+    const double rate = Throughput(seconds, width, rows, [&](int32_t y, uint32_t) {
         const uint8_t* in = page.data() + sourceRow * y;
         if (gray) {
             for (int32_t x = 0; x < width; ++x) out[x] = table[in[x]];
@@ -98,7 +99,7 @@ double FloorThroughput(const std::vector<uint8_t>& page, int32_t width, int32_t 
 }
 
 bool BenchEngine(const Pack& pack, const PrintModeChoice& choice, int32_t width, int32_t rows, int32_t repeat,
-                 EngineResult* result, std::string* error) {
+                 double seconds, EngineResult* result, std::string* error) {
     SessionOptions options;
     options.settings = choice.settings;
     options.mode = choice.mode;
@@ -121,7 +122,7 @@ bool BenchEngine(const Pack& pack, const PrintModeChoice& choice, int32_t width,
     std::vector<uint8_t> planes(static_cast<size_t>(rowBytes) * PlaneCount(session.mode));
 
     int32_t code = SONTRA52_OK;
-    result->pixelsPerSecond = Throughput(width, rows, [&](int32_t y, uint32_t row) {
+    result->pixelsPerSecond = Throughput(seconds, width, rows, [&](int32_t y, uint32_t row) {
         code = Halftone(session.halftone, page.data() + sourceRow * y, planes.data(), rowBytes, 0,
                         static_cast<uint32_t>(width), 0, 0, row, 0, 0);
         return code == SONTRA52_OK;
@@ -131,7 +132,7 @@ bool BenchEngine(const Pack& pack, const PrintModeChoice& choice, int32_t width,
         *error = "Halftone failed with " + DescribeResult(code);
         return false;
     }
-    result->floorPixelsPerSecond = FloorThroughput(page, width, rows, gray);
+    result->floorPixelsPerSecond = FloorThroughput(seconds, page, width, rows, gray);
     return true;
 }
 
@@ -271,6 +272,7 @@ int RunBench(int argc, char** argv) {
     int32_t rows = 512;
     int32_t repeat = 5;
     int32_t threads = 4;
+    double seconds = 0.25;
     bool page = true;
     bool json = false;
     std::string error;
@@ -288,6 +290,11 @@ int RunBench(int argc, char** argv) {
             if (error.empty() && !ParseInt(value, 1, 1 << 16, &rows)) error = "bad value '" + value + "' for --rows";
         } else if (TakeOption(&cursor, "--repeat", &value, &error)) {
             if (error.empty() && !ParseInt(value, 1, 1000, &repeat)) error = "bad value '" + value + "' for --repeat";
+        } else if (TakeOption(&cursor, "--seconds", &value, &error)) {
+            char* end = nullptr;
+            seconds = std::strtod(value.c_str(), &end);
+            if (error.empty() && (end == value.c_str() || *end != '\0' || !(seconds > 0 && seconds <= 60)))
+                error = "bad value '" + value + "' for --seconds";
         } else if (TakeOption(&cursor, "-j", &value, &error) || TakeOption(&cursor, "--jobs", &value, &error)) {
             if (error.empty() && !ParseInt(value, 1, 256, &threads)) error = "bad value '" + value + "' for -j";
         } else if (TakeFlag(&cursor, "--no-page")) {
@@ -313,7 +320,7 @@ int RunBench(int argc, char** argv) {
     std::vector<EngineResult> engines;
     for (const PrintModeChoice* m : EngineModes(modes)) {
         EngineResult result;
-        if (!BenchEngine(*pack, *m, width, rows, repeat, &result, &error)) {
+        if (!BenchEngine(*pack, *m, width, rows, repeat, seconds, &result, &error)) {
             ReportError(m->name + ": " + error);
             status = kExitFailure;
             continue;
