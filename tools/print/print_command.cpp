@@ -204,7 +204,6 @@ struct PrintContext {
     const Pack* pack;
     const PrintModeChoice* mode;
     const PrintOptions* options;
-    int32_t pageThreads;
     Progress progress;
     std::mutex directoryLock;
 };
@@ -215,7 +214,8 @@ constexpr uint64_t kProgressPerInput = 1 << 16;
 
 // A fresh instance pair per page: an error-diffusion instance keeps the last
 // row's error, and a new page that starts again at row 0 would inherit it.
-bool PrintInput(PrintContext* context, const std::string& input, const std::string& outputBase, InputResult* result) {
+bool PrintInput(PrintContext* context, const std::string& input, const std::string& outputBase, int32_t threads,
+                InputResult* result) {
     Image image;
     if (!ReadImageFile(input, &image, &result->error)) return false;
     image = context->mode->inks == 1 ? ToGray(image) : ToRgb(image);
@@ -247,7 +247,7 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
     const SessionOptions sessionOptions =
         MakeSessionOptions(*context->mode, *context->options, result->placement.pageWidth);
     PageOptions pageOptions;
-    pageOptions.threads = context->pageThreads;
+    pageOptions.threads = threads;
     pageOptions.openInstance = [&](Session* band, std::string* bandError) {
         return OpenSession(*context->pack, sessionOptions, band, bandError);
     };
@@ -316,13 +316,19 @@ int RunPrint(int argc, char** argv) {
     }
     CloseSession(&probe);
 
-    // -j threads go to whole pages first; what is left over splits each page.
-    const int32_t pagesAtOnce = std::min(options.jobs, static_cast<int32_t>(options.inputs.size()));
-    PrintContext context{pack, mode, &options, std::max(1, options.jobs / pagesAtOnce), {}, {}};
+    // -j threads go to whole pages first; with fewer inputs than threads all
+    // pages run at once and share the threads out.
+    const int32_t inputs = static_cast<int32_t>(options.inputs.size());
+    const int32_t pagesAtOnce = std::min(options.jobs, inputs);
+    auto pageThreads = [&](size_t job) {
+        if (options.jobs <= inputs) return 1;
+        return options.jobs / inputs + (static_cast<int32_t>(job) < options.jobs % inputs ? 1 : 0);
+    };
+    PrintContext context{pack, mode, &options, {}, {}};
     StartProgress(&context.progress, "printing", kProgressPerInput * options.inputs.size(), options.quiet);
     std::vector<InputResult> results(options.inputs.size());
     RunParallel(pagesAtOnce, options.inputs.size(), [&](size_t job, int) {
-        results[job].ok = PrintInput(&context, options.inputs[job], bases[job], &results[job]);
+        results[job].ok = PrintInput(&context, options.inputs[job], bases[job], pageThreads(job), &results[job]);
     });
     FinishProgress(&context.progress);
 
