@@ -30,9 +30,9 @@ constexpr const char* kUsage =
     "Per engine set-up of the pack: the set-up time of colour matching (CmNew to\n"
     "CmGetLut) and of the halftone instance (HalftoneNew to the last resource),\n"
     "best of N runs, and Halftone's throughput on a W x R page of the test chart\n"
-    "(default 2880 x 512, N = 5, for at least S = 0.25 seconds) beside the memory\n"
-    "floor: a pass that reads the same source bytes and writes one table byte per\n"
-    "pixel, as a ratio.\n"
+    "and on a flat patch (default 2880 x 512, N = 5, each for at least S = 0.25\n"
+    "seconds), beside the memory floor: a pass that reads the same source bytes\n"
+    "and writes one table byte per pixel, as a ratio to the chart's figure.\n"
     "Then a whole A4 page at 1440 x 720 (six-ink diffusion, six-ink dither, gray\n"
     "diffusion): a photo-like PNG decoded, scaled, halftoned and written as planes\n"
     "and proof on N threads (default 4), with the seconds of every stage summed\n"
@@ -45,7 +45,8 @@ struct EngineResult {
     std::string mode;
     double colourSeconds = 0;
     double halftoneSeconds = 0;
-    double pixelsPerSecond = 0;
+    double pixelsPerSecond = 0;      // on the test chart
+    double flatPixelsPerSecond = 0;  // on one flat patch
     double floorPixelsPerSecond = 0;
 };
 
@@ -122,11 +123,18 @@ bool BenchEngine(const Pack& pack, const PrintModeChoice& choice, int32_t width,
     std::vector<uint8_t> planes(static_cast<size_t>(rowBytes) * PlaneCount(session.mode));
 
     int32_t code = SONTRA52_OK;
-    result->pixelsPerSecond = Throughput(seconds, width, rows, [&](int32_t y, uint32_t row) {
-        code = Halftone(session.halftone, page.data() + sourceRow * y, planes.data(), rowBytes, 0,
-                        static_cast<uint32_t>(width), 0, 0, row, 0, 0);
-        return code == SONTRA52_OK;
-    });
+    auto halftoneRate = [&](const std::vector<uint8_t>& source) {
+        return Throughput(seconds, width, rows, [&](int32_t y, uint32_t row) {
+            code = Halftone(session.halftone, source.data() + sourceRow * y, planes.data(), rowBytes, 0,
+                            static_cast<uint32_t>(width), 0, 0, row, 0, 0);
+            return code == SONTRA52_OK;
+        });
+    };
+    result->pixelsPerSecond = halftoneRate(page);
+    // A mid-tone patch: every dot decision alike, the engines' best case.
+    std::vector<uint8_t> flat(page.size());
+    for (size_t i = 0; i < flat.size(); ++i) flat[i] = gray ? 128 : static_cast<uint8_t>(110 + 40 * (i % 3));
+    if (code == SONTRA52_OK) result->flatPixelsPerSecond = halftoneRate(flat);
     CloseSession(&session);
     if (code != SONTRA52_OK) {
         *error = "Halftone failed with " + DescribeResult(code);
@@ -183,9 +191,10 @@ void PrintJson(const CodePath& path, int32_t width, int32_t rows, const std::vec
         const EngineResult& e = engines[i];
         std::printf(
             "%s\n    {\"mode\": %s, \"colourSetupMs\": %.4f, \"halftoneSetupMs\": %.4f, \"mpxPerSecond\": %.2f, "
-            "\"floorMpxPerSecond\": %.2f, \"ofFloor\": %.4f}",
+            "\"flatMpxPerSecond\": %.2f, \"floorMpxPerSecond\": %.2f, \"ofFloor\": %.4f}",
             i == 0 ? "" : ",", JsonString(e.mode).c_str(), e.colourSeconds * 1e3, e.halftoneSeconds * 1e3,
-            e.pixelsPerSecond / 1e6, e.floorPixelsPerSecond / 1e6, e.pixelsPerSecond / e.floorPixelsPerSecond);
+            e.pixelsPerSecond / 1e6, e.flatPixelsPerSecond / 1e6, e.floorPixelsPerSecond / 1e6,
+            e.pixelsPerSecond / e.floorPixelsPerSecond);
     }
     std::printf("\n  ],\n  \"pages\": [");
     for (size_t i = 0; i < pages.size(); ++i) {
@@ -213,12 +222,13 @@ void PrintTables(const CodePath& path, int32_t width, int32_t rows, int32_t repe
     std::printf("engine page %d x %d, set-up best of %d\n", width, rows, repeat);
     int nameWidth = 4;
     for (const EngineResult& e : engines) nameWidth = std::max(nameWidth, static_cast<int>(e.mode.size()));
-    std::printf("%-*s %14s %15s %14s %14s %9s\n", nameWidth, "MODE", "COLOUR SETUP", "HALFTONE SETUP", "HALFTONE",
-                "MEMORY FLOOR", "OF FLOOR");
+    std::printf("%-*s %14s %15s %14s %14s %14s %9s\n", nameWidth, "MODE", "COLOUR SETUP", "HALFTONE SETUP", "CHART",
+                "FLAT PATCH", "MEMORY FLOOR", "OF FLOOR");
     for (const EngineResult& e : engines) {
-        std::printf("%-*s %11.2f ms %12.2f ms %9.1f Mpx/s %8.0f Mpx/s %8.1f%%\n", nameWidth, e.mode.c_str(),
+        std::printf("%-*s %11.2f ms %12.2f ms %8.1f Mpx/s %8.1f Mpx/s %8.0f Mpx/s %8.1f%%\n", nameWidth, e.mode.c_str(),
                     e.colourSeconds * 1e3, e.halftoneSeconds * 1e3, e.pixelsPerSecond / 1e6,
-                    e.floorPixelsPerSecond / 1e6, 100 * e.pixelsPerSecond / e.floorPixelsPerSecond);
+                    e.flatPixelsPerSecond / 1e6, e.floorPixelsPerSecond / 1e6,
+                    100 * e.pixelsPerSecond / e.floorPixelsPerSecond);
     }
     if (pages.empty()) return;
     std::printf("\nA4 page, file to planes and proof; stage seconds summed over threads\n");
