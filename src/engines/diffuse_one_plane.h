@@ -14,6 +14,10 @@
 
 namespace sontra52 {
 
+// Every tap lands inside the line or its guard cells, so none needs a bounds check.
+static_assert(kKernelReachLeft <= kErrorLineGuard && kKernelReachRight <= kErrorLineGuard,
+              "the error lines' guard cells must be as wide as the kernels reach");
+
 template <KernelChoice Choose>
 int32_t DiffuseOnePlane(HalftoneInstance* instance, const void* source, void* destination, int32_t bitOffset,
                         uint32_t count, uint32_t start, uint32_t row, int32_t reserved10, int32_t reserved11) {

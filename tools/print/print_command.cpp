@@ -1,7 +1,11 @@
 // sontra52 print: images through the library into ink planes and a proof.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -295,9 +299,9 @@ int RunPrint(int argc, char** argv) {
     std::vector<std::string> bases;
     std::set<std::string> seen;
     for (const std::string& input : options.inputs) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(input, ec)) {
-            ReportError(input + ": no such file");
+        struct stat info {};
+        if (stat(input.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+            ReportError("cannot read " + input + ": " + std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno));
             return kExitFailure;
         }
         const std::string stem = std::filesystem::path(input).stem().string();

@@ -6,12 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/output_file.h"
 #include "common/result_codes.h"
-#include "image/png_write.h"
-#include "print/dot_count.h"
-#include "print/print_modes.h"
-#include "print/proof.h"
 
 namespace sontra52::tools {
 namespace {
@@ -74,14 +69,8 @@ struct PageWork {
     int32_t planes = 0;
     size_t sourceRowBytes = 0;
     int32_t rowBytes = 0;
-    std::vector<Band> bands;            // the window's slots; band b lives in slot b % window
-    std::vector<OutputFile> files;      // planes, then the proof
-    std::vector<PngRowWriter> writers;  // in place: libpng keeps their address
-    PrintMode mode{};
-    int32_t densityLow = 0;
-    int32_t densityHigh = 0;
-    ProofRenderer proof;  // the whole page's proof geometry
-    std::vector<uint64_t> dotCounts;
+    std::vector<Band> bands;  // the window's slots; band b lives in slot b % window
+    PlaneImages images;       // the files, their writers and dot counts; its proof gives the geometry
     PageStages stages;
     ProgressPart* progress = nullptr;
 
@@ -116,10 +105,10 @@ bool RunHalftone(PageWork* work, Session* instance, int32_t band, std::string* e
 // depends only on the page rows of its box, and bands hold whole boxes.
 void RenderProofBand(PageWork* work, int32_t band) {
     Band& slot = SlotOf(work, band);
-    const ProofRenderer& page = work->proof;
-    const PrintMode& mode = work->mode;
-    StartProof(work->planes, work->width, BandRows(*work, band), mode.xResolution, mode.yResolution, work->densityLow,
-               work->densityHigh, &slot.proof);
+    const ProofRenderer& page = work->images.proof;
+    const PlaneImageFormat& format = work->images.format;
+    StartProof(work->planes, work->width, BandRows(*work, band), format.xResolution, format.yResolution,
+               format.densityLow, format.densityHigh, &slot.proof);
     const size_t dotsRowBytes = static_cast<size_t>(work->rowBytes) * work->planes;
     const size_t proofRowBytes = static_cast<size_t>(page.proofWidth) * 3;
     slot.proofRowCount = 0;
@@ -134,9 +123,9 @@ void RenderProofBand(PageWork* work, int32_t band) {
 // Stream k < planes is plane k's PNG and dot count; stream planes is the proof's PNG.
 bool RunStream(PageWork* work, int32_t stream, int32_t band, std::string* error) {
     const Band& slot = SlotOf(work, band);
-    PngRowWriter* writer = &work->writers[static_cast<size_t>(stream)];
+    PngRowWriter* writer = &work->images.writers[static_cast<size_t>(stream)];
     if (stream == work->planes) {
-        const size_t proofRowBytes = static_cast<size_t>(work->proof.proofWidth) * 3;
+        const size_t proofRowBytes = static_cast<size_t>(work->images.proof.proofWidth) * 3;
         for (int32_t r = 0; r < slot.proofRowCount; ++r) {
             if (!WritePngRow(writer, slot.proofRows.data() + proofRowBytes * r, error)) return false;
         }
@@ -149,14 +138,7 @@ bool RunStream(PageWork* work, int32_t stream, int32_t band, std::string* error)
         dots += CountDots(plane, work->width);
         if (!WritePngRow(writer, plane, error)) return false;
     }
-    work->dotCounts[static_cast<size_t>(stream)] += dots;
-    return true;
-}
-
-bool FinishFiles(PageWork* work, std::string* error) {
-    for (PngRowWriter& writer : work->writers) {
-        if (!FinishPngRowWriter(&writer, error)) return false;
-    }
+    work->images.dotCounts[static_cast<size_t>(stream)] += dots;
     return true;
 }
 
@@ -253,6 +235,9 @@ bool RunTask(PageWork* work, const Task& task, std::string* error) {
             break;
         case Stage::Stream:
             ok = RunStream(work, task.stream, task.band, error);
+            // The writer says what failed; the file it was writing is ours to name.
+            if (!ok)
+                *error = "cannot write " + work->images.files[static_cast<size_t>(task.stream)].path + ": " + *error;
             stage = task.stream < work->planes ? &work->stages.planes : &work->stages.proof;
             break;
         case Stage::None:
@@ -291,29 +276,6 @@ void Work(PageWork* work) {
     }
 }
 
-void Abandon(PageWork* work) {
-    for (PngRowWriter& writer : work->writers) DestroyPngRowWriter(&writer);
-    AbortOutputs(&work->files);
-}
-
-bool OpenFiles(PageWork* work, const std::string& outputBase, PageOutput* output, std::string* error) {
-    const std::vector<std::string>& inks = InkNames(work->planes);
-    work->files.resize(static_cast<size_t>(work->planes) + 1);
-    work->writers.resize(static_cast<size_t>(work->planes) + 1);
-    for (int32_t k = 0; k <= work->planes; ++k) {
-        const bool isProof = k == work->planes;
-        const std::string path = outputBase + "-" + (isProof ? std::string("proof") : inks[k]) + ".png";
-        if (!OpenOutput(path, &work->files[k], error) ||
-            !OpenPngRowWriter(work->files[k].file, isProof ? work->proof.proofWidth : work->width,
-                              isProof ? work->proof.proofHeight : work->pageHeight,
-                              isProof ? PngPixels::Rgb : PngPixels::Dots, &work->writers[k], error)) {
-            return false;
-        }
-        (isProof ? output->proofFile : output->planeFiles.emplace_back()) = path;
-    }
-    return true;
-}
-
 // The instances a page halftones on: the page's own, and for a dither page
 // with several threads as many more as threads can use.
 bool OpenInstances(Session* session, const PageOptions& options, int32_t threads, int32_t bands,
@@ -334,7 +296,43 @@ void CloseInstances(std::vector<Session>* extra) {
     for (Session& instance : *extra) CloseSession(&instance);
 }
 
+// Rows between progress reports of HalftonePage, so the bar's lock is rarely taken.
+constexpr int32_t kProgressStep = 64;
+
 }  // namespace
+
+bool HalftonePage(Session* session, int32_t pageHeight, const PageRowFunction& rows, const PlaneRowSink& sink,
+                  Progress* progress, std::string* error) {
+    const PrintMode& mode = session->mode;
+    const int32_t width = mode.lineWidth;
+    const int32_t planes = PlaneCount(mode);
+    const int32_t sourceBytes = mode.sourceFormat == 0 ? 1 : 3;
+    const int32_t rowBytes = (width + 7) / 8;
+
+    // Row y's planes lie one after another, planeStride = rowBytes apart.
+    std::vector<uint8_t> source(static_cast<size_t>(width) * sourceBytes);
+    std::vector<uint8_t> dots(static_cast<size_t>(rowBytes) * planes);
+    for (int32_t y = 0; y < pageHeight; ++y) {
+        rows(y, source.data());
+        const int32_t code = Halftone(session->halftone, source.data(), dots.data(), rowBytes, 0,
+                                      static_cast<uint32_t>(width), 0, 0, static_cast<uint32_t>(y), 0, 0);
+        if (code != SONTRA52_OK) {
+            *error = "Halftone on row " + std::to_string(y) + " failed with " + DescribeResult(code);
+            return false;
+        }
+        if (!sink(dots.data(), rowBytes, error)) return false;
+        if (progress != nullptr && (y + 1) % kProgressStep == 0) AdvanceProgress(progress, kProgressStep);
+    }
+    if (progress != nullptr) AdvanceProgress(progress, static_cast<uint64_t>(pageHeight % kProgressStep));
+    return true;
+}
+
+PlaneImageFormat SessionImageFormat(const Session& session, int32_t pageHeight) {
+    const PrintMode& mode = session.mode;
+    return PlaneImageFormat{PlaneCount(mode),        mode.lineWidth,   pageHeight,
+                            mode.xResolution,        mode.yResolution, session.lut->densityLow,
+                            session.lut->densityHigh};
+}
 
 int32_t PageBandRows(int32_t proofBoxHeight) {
     const int32_t box = std::max(1, proofBoxHeight);
@@ -354,25 +352,17 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& row
     work.sourceRowBytes = static_cast<size_t>(work.width) * (mode.sourceFormat == 0 ? 1 : 3);
     work.rowBytes = (work.width + 7) / 8;
     work.progress = progress;
-    work.mode = mode;
-    work.densityLow = session->lut->densityLow;
-    work.densityHigh = session->lut->densityHigh;
-    StartProof(work.planes, work.width, pageHeight, mode.xResolution, mode.yResolution, session->lut->densityLow,
-               session->lut->densityHigh, &work.proof);
-    work.dotCounts.assign(static_cast<size_t>(work.planes), 0);
-    if (!OpenFiles(&work, outputBase, output, error)) {
-        Abandon(&work);
-        return false;
-    }
+    if (!OpenPlaneImages(SessionImageFormat(*session, pageHeight), outputBase, &work.images, error)) return false;
+    const ProofRenderer& proof = work.images.proof;
 
     const int32_t threads = std::clamp(options.threads, 1, kMaxPageThreads);
     Schedule& s = work.schedule;
-    work.bandRows = PageBandRows(work.proof.boxHeight);
+    work.bandRows = PageBandRows(proof.boxHeight);
     s.bands = (pageHeight + work.bandRows - 1) / work.bandRows;
     std::vector<Session> extraInstances;
     if (!OpenInstances(session, options, threads, s.bands, &extraInstances, &s.idleInstances, error)) {
         CloseInstances(&extraInstances);
-        Abandon(&work);
+        AbandonPlaneImages(&work.images);
         return false;
     }
     s.window = std::max(1, std::min(s.bands, threads + kSpareBands));
@@ -386,8 +376,7 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& row
     for (Band& band : work.bands) {
         band.source.resize(work.sourceRowBytes * work.bandRows);
         band.dots.resize(static_cast<size_t>(work.rowBytes) * work.planes * work.bandRows);
-        band.proofRows.resize(static_cast<size_t>(work.proof.proofWidth) * 3 *
-                              (work.bandRows / work.proof.boxHeight + 1));
+        band.proofRows.resize(static_cast<size_t>(proof.proofWidth) * 3 * (work.bandRows / proof.boxHeight + 1));
     }
 
     std::vector<std::thread> helpers;
@@ -396,15 +385,13 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& row
     for (std::thread& helper : helpers) helper.join();
     CloseInstances(&extraInstances);
 
-    if (s.failed || !FinishFiles(&work, error)) {
-        if (s.failed) *error = s.error;
-        Abandon(&work);
+    if (s.failed) {
+        *error = s.error;
+        AbandonPlaneImages(&work.images);
         return false;
     }
-    if (!CommitOutputs(&work.files, error)) return false;
-    const double pageDots = static_cast<double>(work.width) * pageHeight;
-    for (uint64_t n : work.dotCounts)
-        output->coverage.push_back(pageDots > 0 ? 100.0 * static_cast<double>(n) / pageDots : 0);
+    // The band renderers hold the whole proof: the page's own has no rows to flush.
+    if (!FinishPlaneImages(&work.images, output, error)) return false;
     output->stages = work.stages;
     output->stages.wall = SecondsSince(start);
     return true;

@@ -1,8 +1,10 @@
-// One page through an open session: bands of page rows are scaled, halftoned
-// into their planes, streamed to one 1-bit PNG per ink and to the proof, and
-// the ink coverage is counted. With several threads these stages run at once
-// on different bands; every stream still sees its rows in page order, so the
-// files are the same bytes whatever the thread count.
+// One page through an open session. PrintPage: bands of page rows are
+// scaled, halftoned into their planes, streamed to one 1-bit PNG per ink and
+// to the proof, and the ink coverage is counted; with several threads these
+// stages run at once on different bands, and every stream still sees its rows
+// in page order, so the files are the same bytes whatever the thread count.
+// HalftonePage: rows halftoned one after another into a sink, for rows that
+// arrive in order (the CUPS filter).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +14,22 @@
 
 #include "common/progress.h"
 #include "common/session.h"
+#include "print/plane_images.h"
 
 namespace sontra52::tools {
+
+// Fills page row y: lineWidth gray bytes or RGB triples, as the mode takes.
+using PageRowFunction = std::function<void(int32_t y, uint8_t* out)>;
+// Takes one halftoned row: plane k's packed bits at planes + k x planeStride.
+using PlaneRowSink = std::function<bool(const uint8_t* planes, int32_t planeStride, std::string* error)>;
+
+// Halftones rows 0 .. pageHeight - 1 in order, handing each to sink; stops at
+// the first failure of the library or the sink. progress may be null.
+bool HalftonePage(Session* session, int32_t pageHeight, const PageRowFunction& rows, const PlaneRowSink& sink,
+                  Progress* progress, std::string* error);
+
+// What the proof and the plane images of a page in this session look like.
+PlaneImageFormat SessionImageFormat(const Session& session, int32_t pageHeight);
 
 // Fills page rows first .. first + count - 1 one after another: lineWidth gray
 // bytes or RGB triples each, as the mode takes. Called from several threads at
@@ -29,22 +45,6 @@ struct PageOptions {
     // `threads` instances at once when this is given; error diffusion always
     // runs on the page's own instance, row after row.
     OpenInstanceFunction openInstance;
-};
-
-// Seconds spent in each stage, summed over threads, and the page's wall time.
-struct PageStages {
-    double scale = 0;
-    double halftone = 0;
-    double planes = 0;  // dot count and PNG encoding of the ink planes
-    double proof = 0;   // rendering the proof and encoding it
-    double wall = 0;
-};
-
-struct PageOutput {
-    std::vector<std::string> planeFiles;  // in plane order
-    std::string proofFile;
-    std::vector<double> coverage;  // percent of the page's dots, per plane
-    PageStages stages;
 };
 
 // Writes <outputBase>-<ink>.png for every plane and <outputBase>-proof.png;
