@@ -244,7 +244,8 @@ TEST_F(PrintedPatch, ParallelPagesMatchOneAtATime) {
 // dither mode) and encoding at once must give the bytes of one thread.
 TEST_F(PrintedPatch, ThreadsOnOnePageMatchOneThread) {
     WriteGradient(dir_.File("page.ppm"), 37, 29);
-    for (const char* prefix : {"photo-6ink-dither-720", "photo-6ink-diffusion-720", "gray-black-dither-720"}) {
+    for (const char* prefix :
+         {"photo-6ink-dither-720", "photo-6ink-diffusion-720", "gray-black-dither-720", "color-4ink-two-level"}) {
         const std::string mode = Mode(prefix).name;
         SCOPED_TRACE(mode);
         const std::string args = "print " + dir_.File("page.ppm") + " --size 301x333 --quiet --mode " + mode;
