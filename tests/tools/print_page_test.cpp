@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "command_fixtures.h"
 #include "image_fixtures.h"
 #include "print/dot_count.h"
 #include "print/print_modes.h"
@@ -23,47 +24,52 @@ uint64_t CountBits(const std::vector<uint8_t>& row, int32_t width) {
     return dots;
 }
 
-TEST(PrintPage, OnlyADitherPageTakesBandInstancesAndAFailureLeavesNoFile) {
+// Band instances: a dither page asks for them and prints the same bytes on
+// those it gets (here: none beyond its own, or one more); an error-diffusion
+// page never asks. The coverage and files must not depend on it either.
+TEST(PrintPage, OnlyADitherPageTakesBandInstancesAndPrintsTheSameOnThoseItGets) {
     std::vector<PrintModeChoice> modes;
     std::string error;
     ASSERT_TRUE(ListPrintModes(DefaultPack(), &modes, &error)) << error;
     testing::ScratchDir dir;
     for (const PrintModeChoice* m : EngineModes(modes)) {
-        SCOPED_TRACE(m->name);
         SessionOptions options;
         options.settings = m->settings;
         options.mode = m->mode;
         options.mode.lineWidth = 50;
-        Session session;
-        ASSERT_TRUE(OpenSession(DefaultPack(), options, &session, &error)) << error;
-        int calls = 0;
-        PageOptions page;
-        page.threads = 4;
-        page.openInstance = [&](Session*, std::string* why) {
-            ++calls;
-            *why = "no more instances";
-            return false;
-        };
         const int32_t sourceBytes = m->mode.sourceFormat == 0 ? 1 : 3;
-        PageOutput output;
-        error.clear();
-        const bool printed = PrintPage(
-            &session, 300,
-            [&](int32_t, int32_t count, uint8_t* out) { std::fill(out, out + count * 50 * sourceBytes, 90); },
-            dir.File("page"), page, nullptr, &output, &error);
-        CloseSession(&session);
-        if (m->method == HalftoneKind::Diffusion) {
-            EXPECT_TRUE(printed) << error;
-            EXPECT_EQ(calls, 0);
-            EXPECT_EQ(dir.Entries().size(), static_cast<size_t>(m->inks + 1));
-        } else {
-            EXPECT_FALSE(printed);
-            EXPECT_EQ(calls, 1);
-            EXPECT_EQ(error, "no more instances");
-            EXPECT_TRUE(dir.Entries().empty());
+        auto rows = [&](int32_t first, int32_t count, uint8_t* out) {
+            for (int32_t i = 0; i < count * 50 * sourceBytes; ++i) out[i] = static_cast<uint8_t>((first * 7 + i) % 251);
+        };
+        std::filesystem::create_directories(dir.File(m->name));
+        std::vector<std::string> printed;  // all files of a run, in order
+        for (int opened : {-1, 0, 1}) {    // one thread; four threads with 0 or 1 extra instances to be had
+            SCOPED_TRACE(m->name + " with " + std::to_string(opened) + " band instances");
+            Session session;
+            ASSERT_TRUE(OpenSession(DefaultPack(), options, &session, &error)) << error;
+            int calls = 0;
+            PageOptions page;
+            page.threads = opened < 0 ? 1 : 4;
+            page.openInstance = [&](Session* band, std::string* why) {
+                if (++calls > opened) {
+                    *why = "out of memory";
+                    return false;
+                }
+                return OpenSession(DefaultPack(), options, band, why);
+            };
+            PageOutput output;
+            ASSERT_TRUE(PrintPage(&session, 300, rows, dir.File(m->name + "/page"), page, nullptr, &output, &error))
+                << error;
+            CloseSession(&session);
+            const bool dither = m->method != HalftoneKind::Diffusion;
+            EXPECT_EQ(calls, !dither || opened < 0 ? 0 : opened + 1);
+            std::string files;
+            for (const std::string& file : dir.Entries(m->name))
+                files += testing::ReadText(dir.File(m->name + "/" + file));
+            printed.push_back(files);
+            EXPECT_EQ(dir.Entries(m->name).size(), static_cast<size_t>(m->inks + 1));
         }
-        std::filesystem::remove_all(dir.Path());
-        std::filesystem::create_directories(dir.Path());
+        EXPECT_TRUE(printed[0] == printed[1] && printed[0] == printed[2]) << m->name;
     }
 }
 

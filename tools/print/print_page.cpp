@@ -277,19 +277,23 @@ void Work(PageWork* work) {
 }
 
 // The instances a page halftones on: the page's own, and for a dither page
-// with several threads as many more as threads can use.
-bool OpenInstances(Session* session, const PageOptions& options, int32_t threads, int32_t bands,
-                   std::vector<Session>* extra, std::vector<Session*>* instances, std::string* error) {
+// with several threads as many more as threads can use. The page's own pair
+// was set up the same way, so one that cannot be opened lacks only memory:
+// the page then halftones on those it has, to the same bytes.
+void OpenInstances(Session* session, const PageOptions& options, int32_t threads, int32_t bands,
+                   std::vector<Session>* extra, std::vector<Session*>* instances) {
     instances->push_back(session);
     const bool rowsIndependent = session->mode.halftoneMethod != 1;
-    if (!rowsIndependent || !options.openInstance) return true;
-    const int32_t wanted = std::min(threads, bands) - 1;
-    extra->resize(static_cast<size_t>(std::max(0, wanted)));
-    for (Session& instance : *extra) {
-        if (!options.openInstance(&instance, error)) return false;
-        instances->push_back(&instance);
+    if (!rowsIndependent || !options.openInstance) return;
+    const int32_t wanted = std::max(0, std::min(threads, bands) - 1);
+    extra->reserve(static_cast<size_t>(wanted));
+    for (int32_t i = 0; i < wanted; ++i) {
+        Session instance;
+        std::string ignored;
+        if (!options.openInstance(&instance, &ignored)) return;
+        extra->push_back(instance);
     }
-    return true;
+    for (Session& instance : *extra) instances->push_back(&instance);
 }
 
 void CloseInstances(std::vector<Session>* extra) {
@@ -360,11 +364,7 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& row
     work.bandRows = PageBandRows(proof.boxHeight);
     s.bands = (pageHeight + work.bandRows - 1) / work.bandRows;
     std::vector<Session> extraInstances;
-    if (!OpenInstances(session, options, threads, s.bands, &extraInstances, &s.idleInstances, error)) {
-        CloseInstances(&extraInstances);
-        AbandonPlaneImages(&work.images);
-        return false;
-    }
+    OpenInstances(session, options, threads, s.bands, &extraInstances, &s.idleInstances);
     s.window = std::max(1, std::min(s.bands, threads + kSpareBands));
     s.scaled.assign(static_cast<size_t>(s.bands), 0);
     s.halftoned.assign(static_cast<size_t>(s.bands), 0);

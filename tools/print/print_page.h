@@ -42,8 +42,8 @@ using OpenInstanceFunction = std::function<bool(Session* session, std::string* e
 struct PageOptions {
     int32_t threads = 1;  // at most 16 are used
     // A dither page (no state from row to row) halftones bands on up to
-    // `threads` instances at once when this is given; error diffusion always
-    // runs on the page's own instance, row after row.
+    // `threads` instances at once when this is given, or on as many as open;
+    // error diffusion always runs on the page's own instance, row after row.
     OpenInstanceFunction openInstance;
 };
 
