@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "command_fixtures.h"
@@ -89,6 +92,8 @@ TEST(DotCount, MatchesABitByBitCount) {
     }
 }
 
+// The pipeline draws the proof band by band, each band on a renderer of its
+// own; that must be the proof one renderer makes of the whole page.
 TEST(ProofBands, BandsOfWholeBoxesGiveTheWholeProof) {
     struct Case {
         int32_t planes, width, height, xDpi, yDpi;
@@ -114,22 +119,59 @@ TEST(ProofBands, BandsOfWholeBoxesGiveTheWholeProof) {
         if (FlushProof(&whole, expected.data() + proofRow * rows)) ++rows;
         ASSERT_EQ(rows, static_cast<size_t>(whole.proofHeight));
 
+        const ProofBandFunction draw =
+            VirtualPrinterProof(PlaneImageFormat{c.planes, c.width, c.height, c.xDpi, c.yDpi, 100, 40});
         const int32_t bandRows = PageBandRows(whole.boxHeight);
         ASSERT_EQ(bandRows % whole.boxHeight, 0);
-        std::vector<uint8_t> banded(expected.size());
+        std::vector<uint8_t> banded(expected.size() + proofRow);  // room for one row too many
         rows = 0;
         for (int32_t first = 0; first < c.height; first += bandRows) {
-            const int32_t count = std::min(bandRows, c.height - first);
-            ProofRenderer band;
-            StartProof(c.planes, c.width, count, c.xDpi, c.yDpi, 100, 40, &band);
-            for (int32_t y = first; y < first + count; ++y) {
-                if (AddProofRow(&band, dots.data() + pageRow * y, rowBytes, banded.data() + proofRow * rows)) ++rows;
-            }
-            if (FlushProof(&band, banded.data() + proofRow * rows)) ++rows;
+            rows += static_cast<size_t>(draw(dots.data() + pageRow * first, std::min(bandRows, c.height - first),
+                                             rowBytes, banded.data() + proofRow * rows));
         }
         ASSERT_EQ(rows, static_cast<size_t>(whole.proofHeight));
+        banded.resize(expected.size());
         EXPECT_TRUE(banded == expected);
     }
+}
+
+// A proof drawer of another kind with shared state gets one band at a time,
+// however many threads the page has, and the bands' rows make the proof.
+TEST(ProofBands, ADrawerWithSharedStateGetsOneBandAtATime) {
+    std::vector<PrintModeChoice> modes;
+    std::string error;
+    ASSERT_TRUE(ListPrintModes(DefaultPack(), &modes, &error)) << error;
+    const PrintModeChoice* mode = EngineModes(modes).front();
+    SessionOptions options;
+    options.settings = mode->settings;
+    options.mode = mode->mode;
+    options.mode.lineWidth = 64;
+    Session session;
+    ASSERT_TRUE(OpenSession(DefaultPack(), options, &session, &error)) << error;
+    const ProofBandFunction virtualPrinter = VirtualPrinterProof(SessionImageFormat(session, 500));
+    std::atomic<int> drawing{0};
+    int most = 0;  // written only by the one drawing
+    PageOptions page;
+    page.threads = 4;
+    page.proofOneBandAtATime = true;
+    page.proof = [&](const uint8_t* dots, int32_t rows, int32_t stride, uint8_t* rgb) {
+        most = std::max(most, ++drawing);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const int32_t written = virtualPrinter(dots, rows, stride, rgb);
+        --drawing;
+        return written;
+    };
+    testing::ScratchDir dir;
+    PageOutput output;
+    const int32_t sourceBytes = mode->mode.sourceFormat == 0 ? 1 : 3;
+    EXPECT_TRUE(PrintPage(
+        &session, 500,
+        [&](int32_t, int32_t count, uint8_t* out) { std::fill(out, out + count * 64 * sourceBytes, 77); },
+        dir.File("page"), page, nullptr, &output, &error))
+        << error;
+    CloseSession(&session);
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(dir.Entries().size(), static_cast<size_t>(mode->inks + 1));
 }
 
 }  // namespace

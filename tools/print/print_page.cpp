@@ -26,7 +26,6 @@ constexpr int32_t kSpareBands = 2;
 struct Band {
     std::vector<uint8_t> source;  // bandRows source rows
     std::vector<uint8_t> dots;    // per row: the planes one after another, rowBytes apart
-    ProofRenderer proof;          // renders this band's boxes only
     std::vector<uint8_t> proofRows;
     int32_t proofRowCount = 0;
 };
@@ -48,6 +47,8 @@ struct Schedule {
     std::vector<int32_t> streamNext;   // per stream: its next band
     std::vector<uint8_t> streamBusy;
     std::vector<Session*> idleInstances;
+    bool proofOneBandAtATime = false;
+    int32_t proofBandsDrawing = 0;
     bool failed = false;
     std::string error;
 };
@@ -71,6 +72,7 @@ struct PageWork {
     int32_t rowBytes = 0;
     std::vector<Band> bands;  // the window's slots; band b lives in slot b % window
     PlaneImages images;       // the files, their writers and dot counts; its proof gives the geometry
+    ProofBandFunction proof;
     PageStages stages;
     ProgressPart* progress = nullptr;
 
@@ -101,23 +103,9 @@ bool RunHalftone(PageWork* work, Session* instance, int32_t band, std::string* e
     return true;
 }
 
-// A band's proof rows, rendered by a renderer of their own: a proof row
-// depends only on the page rows of its box, and bands hold whole boxes.
-void RenderProofBand(PageWork* work, int32_t band) {
+void DrawProofBand(PageWork* work, int32_t band) {
     Band& slot = SlotOf(work, band);
-    const ProofRenderer& page = work->images.proof;
-    const PlaneImageFormat& format = work->images.format;
-    StartProof(work->planes, work->width, BandRows(*work, band), format.xResolution, format.yResolution,
-               format.densityLow, format.densityHigh, &slot.proof);
-    const size_t dotsRowBytes = static_cast<size_t>(work->rowBytes) * work->planes;
-    const size_t proofRowBytes = static_cast<size_t>(page.proofWidth) * 3;
-    slot.proofRowCount = 0;
-    for (int32_t r = 0; r < BandRows(*work, band); ++r) {
-        uint8_t* out = slot.proofRows.data() + proofRowBytes * slot.proofRowCount;
-        if (AddProofRow(&slot.proof, slot.dots.data() + dotsRowBytes * r, work->rowBytes, out)) slot.proofRowCount += 1;
-    }
-    uint8_t* out = slot.proofRows.data() + proofRowBytes * slot.proofRowCount;
-    if (FlushProof(&slot.proof, out)) slot.proofRowCount += 1;
+    slot.proofRowCount = work->proof(slot.dots.data(), BandRows(*work, band), work->rowBytes, slot.proofRows.data());
 }
 
 // Stream k < planes is plane k's PNG and dot count; stream planes is the proof's PNG.
@@ -175,8 +163,9 @@ Task NextTask(Schedule* s) {
             s->streamBusy[k] = 1;
             return task;
         }
-        if (s->proofState[b] == 0) {
+        if (s->proofState[b] == 0 && !(s->proofOneBandAtATime && s->proofBandsDrawing > 0)) {
             s->proofState[b] = 1;
+            s->proofBandsDrawing += 1;
             task.stage = Stage::ProofBand;
             task.band = band;
             return task;
@@ -200,7 +189,10 @@ int32_t Complete(PageWork* work, const Task& task) {
         s->halftoned[static_cast<size_t>(task.band)] = 1;
         s->idleInstances.push_back(task.instance);
     }
-    if (task.stage == Stage::ProofBand) s->proofState[static_cast<size_t>(task.band)] = 2;
+    if (task.stage == Stage::ProofBand) {
+        s->proofState[static_cast<size_t>(task.band)] = 2;
+        s->proofBandsDrawing -= 1;
+    }
     int32_t releasedRows = 0;
     if (task.stage == Stage::Stream) {
         s->streamBusy[static_cast<size_t>(task.stream)] = 0;
@@ -230,7 +222,7 @@ bool RunTask(PageWork* work, const Task& task, std::string* error) {
             stage = &work->stages.halftone;
             break;
         case Stage::ProofBand:
-            RenderProofBand(work, task.band);
+            DrawProofBand(work, task.band);
             stage = &work->stages.proof;
             break;
         case Stage::Stream:
@@ -338,6 +330,25 @@ PlaneImageFormat SessionImageFormat(const Session& session, int32_t pageHeight) 
                             session.lut->densityHigh};
 }
 
+// A renderer of the band's own: a proof row depends only on the page rows of its box.
+ProofBandFunction VirtualPrinterProof(const PlaneImageFormat& format) {
+    return [format](const uint8_t* dots, int32_t rows, int32_t planeStride, uint8_t* rgbRows) {
+        ProofRenderer proof;
+        StartProof(format.planes, format.width, rows, format.xResolution, format.yResolution, format.densityLow,
+                   format.densityHigh, &proof);
+        const size_t dotsRowBytes = static_cast<size_t>(planeStride) * format.planes;
+        const size_t proofRowBytes = static_cast<size_t>(proof.proofWidth) * 3;
+        int32_t written = 0;
+        for (int32_t r = 0; r < rows; ++r) {
+            if (AddProofRow(&proof, dots + dotsRowBytes * r, planeStride, rgbRows + proofRowBytes * written)) {
+                written += 1;
+            }
+        }
+        if (FlushProof(&proof, rgbRows + proofRowBytes * written)) written += 1;
+        return written;
+    };
+}
+
 int32_t PageBandRows(int32_t proofBoxHeight) {
     const int32_t box = std::max(1, proofBoxHeight);
     return box * std::max(1, kPageBandRows / box);
@@ -358,6 +369,7 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& row
     work.progress = progress;
     if (!OpenPlaneImages(SessionImageFormat(*session, pageHeight), outputBase, &work.images, error)) return false;
     const ProofRenderer& proof = work.images.proof;
+    work.proof = options.proof ? options.proof : VirtualPrinterProof(work.images.format);
 
     const int32_t threads = std::clamp(options.threads, 1, kMaxPageThreads);
     Schedule& s = work.schedule;
@@ -366,6 +378,7 @@ bool PrintPage(Session* session, int32_t pageHeight, const PageRowsFunction& row
     std::vector<Session> extraInstances;
     OpenInstances(session, options, threads, s.bands, &extraInstances, &s.idleInstances);
     s.window = std::max(1, std::min(s.bands, threads + kSpareBands));
+    s.proofOneBandAtATime = options.proofOneBandAtATime;
     s.scaled.assign(static_cast<size_t>(s.bands), 0);
     s.halftoned.assign(static_cast<size_t>(s.bands), 0);
     s.proofState.assign(static_cast<size_t>(s.bands), 0);

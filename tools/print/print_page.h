@@ -39,12 +39,27 @@ using PageRowsFunction = std::function<void(int32_t first, int32_t count, uint8_
 // Opens another instance pair set up like the page's own.
 using OpenInstanceFunction = std::function<bool(Session* session, std::string* error)>;
 
+// Draws the proof of a band of page rows that starts on a proof box: dots
+// holds the rows one after another, each the planes planeStride apart; the
+// proof rows go to rgbRows one after another. Returns how many it wrote.
+// Bands hold whole boxes; only the page's last may end inside one.
+using ProofBandFunction =
+    std::function<int32_t(const uint8_t* dots, int32_t rows, int32_t planeStride, uint8_t* rgbRows)>;
+
+// The virtual printer's proof (print/proof.h), band by band.
+ProofBandFunction VirtualPrinterProof(const PlaneImageFormat& format);
+
 struct PageOptions {
     int32_t threads = 1;  // at most 16 are used
     // A dither page (no state from row to row) halftones bands on up to
     // `threads` instances at once when this is given, or on as many as open;
     // error diffusion always runs on the page's own instance, row after row.
     OpenInstanceFunction openInstance;
+    // The proof's drawing, when not the virtual printer's (print/proof.h); it
+    // must keep proof.h's box geometry. Bands are drawn on any thread, several
+    // at once unless proofOneBandAtATime (for a drawer with shared state).
+    ProofBandFunction proof;
+    bool proofOneBandAtATime = false;
 };
 
 // Writes <outputBase>-<ink>.png for every plane and <outputBase>-proof.png;
