@@ -320,19 +320,15 @@ int RunPrint(int argc, char** argv) {
     }
     CloseSession(&probe);
 
-    // -j threads go to whole pages first; with fewer inputs than threads all
-    // pages run at once and share the threads out.
-    const int32_t inputs = static_cast<int32_t>(options.inputs.size());
-    const int32_t pagesAtOnce = std::min(options.jobs, inputs);
-    auto pageThreads = [&](size_t job) {
-        if (options.jobs <= inputs) return 1;
-        return options.jobs / inputs + (static_cast<int32_t>(job) < options.jobs % inputs ? 1 : 0);
-    };
+    // -j threads go to whole pages first; with fewer inputs than threads the
+    // pages share them out.
+    const size_t inputs = options.inputs.size();
     PrintContext context{pack, mode, &options, {}, {}};
     StartProgress(&context.progress, "printing", kProgressPerInput * options.inputs.size(), options.quiet);
     std::vector<InputResult> results(options.inputs.size());
-    RunParallel(pagesAtOnce, options.inputs.size(), [&](size_t job, int) {
-        results[job].ok = PrintInput(&context, options.inputs[job], bases[job], pageThreads(job), &results[job]);
+    RunParallel(JobsAtOnce(options.jobs, inputs), inputs, [&](size_t job, int) {
+        results[job].ok = PrintInput(&context, options.inputs[job], bases[job], ThreadsOfJob(options.jobs, inputs, job),
+                                     &results[job]);
     });
     FinishProgress(&context.progress);
 
