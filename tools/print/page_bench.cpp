@@ -60,14 +60,16 @@ bool BenchPage(const Pack& pack, const PrintModeChoice& mode, const std::string&
         request.size = PageSize::Pixels;
         request.width = width;
         request.height = height;
-    } else {
-        request.size = PageSize::A4;
-    }
-    PagePlacement placement;
-    if (!LayoutPage(request, image.width, image.height, mode.mode.xResolution, mode.mode.yResolution, &placement,
-                    error)) {
+    } else if (!ParsePaper("a4", &request)) {
+        *error = "no A4 paper";
         return false;
     }
+    PageLayout layout;
+    if (!LayoutPage(request, image.width, image.height, mode.mode.xResolution, mode.mode.yResolution, &layout, error)) {
+        return false;
+    }
+    ArrangeImage(layout, &image);
+    const PagePlacement& placement = layout.placement;
     result->pageWidth = placement.pageWidth;
     result->pageHeight = placement.pageHeight;
     PageRowSource rows;
