@@ -30,9 +30,10 @@ constexpr const char* kUsage =
     "Per engine set-up of the pack: the set-up time of colour matching (CmNew to\n"
     "CmGetLut) and of the halftone instance (HalftoneNew to the last resource),\n"
     "best of N runs, and Halftone's throughput on a W x R page of the test chart\n"
-    "and on a flat patch (default 2880 x 512, N = 5, each for at least S = 0.25\n"
-    "seconds), beside the memory floor: a pass that reads the same source bytes\n"
-    "and writes one table byte per pixel, as a ratio to the chart's figure.\n"
+    "and on a flat patch (default 2880 x 512, N = 5), beside the memory floor: a\n"
+    "pass that reads the same source bytes and writes one table byte per pixel, as\n"
+    "a ratio to the chart's figure. Each figure is the median of three rounds that\n"
+    "take turns, S seconds (default 0.25) in all.\n"
     "Then a whole A4 page at 1440 x 720 (six-ink diffusion, six-ink dither, gray\n"
     "diffusion): a photo-like PNG decoded, scaled, halftoned and written as planes\n"
     "and proof on N threads (default 4), with the seconds of every stage summed\n"
@@ -40,6 +41,12 @@ constexpr const char* kUsage =
     "as one JSON object.\n";
 
 constexpr int32_t kProjectedCores = 4;
+constexpr int32_t kRounds = 3;  // timed rounds per figure
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 struct EngineResult {
     std::string mode;
@@ -124,23 +131,31 @@ bool BenchEngine(const Pack& pack, const PrintModeChoice& choice, int32_t width,
 
     int32_t code = SONTRA52_OK;
     auto halftoneRate = [&](const std::vector<uint8_t>& source) {
-        return Throughput(seconds, width, rows, [&](int32_t y, uint32_t row) {
+        return Throughput(seconds / kRounds, width, rows, [&](int32_t y, uint32_t row) {
             code = Halftone(session.halftone, source.data() + sourceRow * y, planes.data(), rowBytes, 0,
                             static_cast<uint32_t>(width), 0, 0, row, 0, 0);
             return code == SONTRA52_OK;
         });
     };
-    result->pixelsPerSecond = halftoneRate(page);
     // A mid-tone patch: every dot decision alike, the engines' best case.
     std::vector<uint8_t> flat(page.size());
     for (size_t i = 0; i < flat.size(); ++i) flat[i] = gray ? 128 : static_cast<uint8_t>(110 + 40 * (i % 3));
-    if (code == SONTRA52_OK) result->flatPixelsPerSecond = halftoneRate(flat);
+    // The machine is shared: the engine and its floor take turns, and each
+    // figure is the median of its rounds, so both see the same moments.
+    std::vector<double> chart, patch, floor;
+    for (int32_t round = 0; round < kRounds && code == SONTRA52_OK; ++round) {
+        chart.push_back(halftoneRate(page));
+        if (code == SONTRA52_OK) patch.push_back(halftoneRate(flat));
+        floor.push_back(FloorThroughput(seconds / kRounds, page, width, rows, gray));
+    }
     CloseSession(&session);
     if (code != SONTRA52_OK) {
         *error = "Halftone failed with " + DescribeResult(code);
         return false;
     }
-    result->floorPixelsPerSecond = FloorThroughput(seconds, page, width, rows, gray);
+    result->pixelsPerSecond = Median(chart);
+    result->flatPixelsPerSecond = Median(patch);
+    result->floorPixelsPerSecond = Median(floor);
     return true;
 }
 
