@@ -16,16 +16,16 @@
 #include "engines/diffusion_kernels.h"
 #include "engines/engines.h"
 #include "engines/error_line.h"
-#include "halftone/plane_packer.h"
+#include "engines/plane_packer.h"
 
 namespace sontra52 {
 
 // Node bytes of the colour table, in table order.
-enum NodeInk : int32_t { kDark1, kLight1, kDark2, kLight2, kSingle, kBlack, kNodeInks };
+enum NodeInk : int32_t { kDark1, kLight1, kDark2, kLight2, kSingle, kBlack };
 // Output planes.
 enum SixPlane : int32_t { kPlaneDark1, kPlaneDark2, kPlaneSingle, kPlaneBlack, kPlaneLight1, kPlaneLight2 };
 
-constexpr int32_t kGridPoints = 32;      // resampled table: 32 nodes per axis
+constexpr int32_t kGridPoints = kTableAxisPoints;
 constexpr int32_t kLightDotValue = 254;  // what a light or dark dot takes from the light ink's error
 constexpr int32_t kLastThresholdIndex = 511;
 
@@ -37,11 +37,11 @@ struct SixPlaneMatrix {
     int32_t fmax;   // largest matrix value
 };
 
-SixPlaneMatrix SixPlaneMatrixFor(const HalftoneInstance* instance, uint32_t row);
+SixPlaneMatrix SixPlaneMatrixFor(const EngineTables& tables, uint32_t row);
 
 // The last pixel of an odd count: nearest node, dither only, no diffusion.
-void SixPlanesLastPixel(const HalftoneInstance* instance, const SixPlaneMatrix& matrix, const uint8_t* pixel,
-                        uint32_t x, PlanePacker<6>& planes);
+void SixPlanesLastPixel(const EngineTables& tables, const SixPlaneMatrix& matrix, const uint8_t* pixel, uint32_t x,
+                        PlanePacker<6>& planes);
 
 // Light ink of one pixel in its error line; returns whether it got a dot.
 // history 0 means the ink was absent from the last five inked nodes: its held
@@ -73,26 +73,23 @@ inline bool DiffuseLightInk(int32_t* cell, int32_t& carry, int32_t history, int3
 }
 
 template <KernelChoice Choose>
-int32_t DiffuseSixPlanes(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
-                         int32_t bitOffset, uint32_t count, uint32_t start, uint32_t row, int32_t reserved10) {
-    if (RunTooLong(instance, count, start)) return SONTRA52_ERR_RUN_TOO_LONG;
-    if (reserved10 != 0) return SONTRA52_ERR_ARG10;
-
+void DiffuseSixPlanes(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
+    const uint32_t start = run.start, count = run.count;
     const uint32_t end = start + count;
-    int32_t* const lines[2] = {ErrorLine(instance, kSlotErrorLineA), ErrorLine(instance, kSlotErrorLineB)};
-    BeginErrorRun(instance, row, start, end, lines, 2, SameRowGap::kZeroEnds);
+    int32_t* const lines[2] = {tables.errorLines[0], tables.errorLines[1]};
+    BeginErrorRun(history, tables.lineWidth, run.row, start, end, lines, 2, SameRowGap::kZeroEnds);
 
-    const SixPlaneMatrix matrix = SixPlaneMatrixFor(instance, row);
-    const uint8_t* const table = ResampledTable(instance);
-    const GridStep* const grid = GridStepTable(instance);
-    const int32_t* const dotCounts = DotCountTable(instance);
-    const int32_t* const thresholds = ThresholdTable(instance);
-    const int32_t* const kernelLevels = instance->kernelLevels;
+    const SixPlaneMatrix matrix = SixPlaneMatrixFor(tables, run.row);
+    const uint8_t* const table = tables.table;
+    const GridStep* const grid = tables.gridStep;
+    const int32_t* const dotCounts = tables.dotCount;
+    const int32_t* const thresholds = tables.threshold;
+    const int32_t* const kernelLevels = tables.kernelLevels;
     // With inputStep 1 each source pixel serves a pair of output pixels.
-    const uint32_t pairMask = instance->printMode.inputStep == 1 ? 1u : 0u;
+    const uint32_t pairMask = tables.inputStep == 1 ? 1u : 0u;
 
-    const uint8_t* pixel = static_cast<const uint8_t*>(source);
-    PlanePacker<6> planes(destination, planeStride, bitOffset);
+    const uint8_t* pixel = run.source;
+    PlanePacker<6> planes(run.destination, run.planeStride, run.bitOffset);
     int32_t carryA = 0, carryB = 0;
     // Presence of each light ink in the current and the four previous inked
     // nodes, one bit each; full at the start.
@@ -179,9 +176,8 @@ int32_t DiffuseSixPlanes(HalftoneInstance* instance, const void* source, void* d
         planes.Put(kPlaneLight2, light2Dot);
         planes.Advance();
     }
-    if (mainEnd != end) SixPlanesLastPixel(instance, matrix, pixel, mainEnd, planes);
+    if (mainEnd != end) SixPlanesLastPixel(tables, matrix, pixel, mainEnd, planes);
     planes.Finish();
-    return SONTRA52_OK;
 }
 
 }  // namespace sontra52

@@ -24,11 +24,8 @@ const Kernel& ChooseStandardKernel(int32_t level, bool dot, int32_t parity, cons
 
 }  // namespace
 
-int32_t ErrorDiffuseOnePlane(HalftoneInstance* instance, const void* source, void* destination, int32_t,
-                             int32_t bitOffset, uint32_t count, uint32_t start, int32_t, uint32_t row,
-                             int32_t reserved10, int32_t reserved11) {
-    return DiffuseOnePlane<ChooseStandardKernel>(instance, source, destination, bitOffset, count, start, row,
-                                                 reserved10, reserved11);
+void ErrorDiffuseOnePlane(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
+    DiffuseOnePlane<ChooseStandardKernel>(tables, run, history);
 }
 
 }  // namespace sontra52

@@ -23,11 +23,8 @@ const Kernel& ChooseFineKernel(int32_t level, bool dot, int32_t parity, const in
 
 }  // namespace
 
-int32_t ErrorDiffuseOnePlane1440(HalftoneInstance* instance, const void* source, void* destination, int32_t,
-                                 int32_t bitOffset, uint32_t count, uint32_t start, int32_t, uint32_t row,
-                                 int32_t reserved10, int32_t reserved11) {
-    return DiffuseOnePlane<ChooseFineKernel>(instance, source, destination, bitOffset, count, start, row, reserved10,
-                                             reserved11);
+void ErrorDiffuseOnePlane1440(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
+    DiffuseOnePlane<ChooseFineKernel>(tables, run, history);
 }
 
 }  // namespace sontra52

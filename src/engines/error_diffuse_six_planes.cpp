@@ -19,11 +19,8 @@ const Kernel& ChooseStandardLightKernel(int32_t level, bool dot, int32_t parity,
 
 }  // namespace
 
-int32_t ErrorDiffuseSixPlanes(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
-                              int32_t bitOffset, uint32_t count, uint32_t start, int32_t, uint32_t row,
-                              int32_t reserved10, int32_t) {
-    return DiffuseSixPlanes<ChooseStandardLightKernel>(instance, source, destination, planeStride, bitOffset, count,
-                                                       start, row, reserved10);
+void ErrorDiffuseSixPlanes(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
+    DiffuseSixPlanes<ChooseStandardLightKernel>(tables, run, history);
 }
 
 }  // namespace sontra52

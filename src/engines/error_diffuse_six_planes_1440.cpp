@@ -21,11 +21,8 @@ const Kernel& ChooseFineLightKernel(int32_t level, bool dot, int32_t parity, con
 
 }  // namespace
 
-int32_t ErrorDiffuseSixPlanes1440(HalftoneInstance* instance, const void* source, void* destination,
-                                  int32_t planeStride, int32_t bitOffset, uint32_t count, uint32_t start, int32_t,
-                                  uint32_t row, int32_t reserved10, int32_t) {
-    return DiffuseSixPlanes<ChooseFineLightKernel>(instance, source, destination, planeStride, bitOffset, count, start,
-                                                   row, reserved10);
+void ErrorDiffuseSixPlanes1440(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
+    DiffuseSixPlanes<ChooseFineLightKernel>(tables, run, history);
 }
 
 }  // namespace sontra52

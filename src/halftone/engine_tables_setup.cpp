@@ -1,0 +1,51 @@
+#include "halftone/engine_tables_setup.h"
+
+#include <algorithm>
+
+#include "engines/code_path.h"
+
+namespace sontra52 {
+namespace {
+
+int32_t* ErrorLineOrNull(const HalftoneInstance* instance, int32_t slot) {
+    return instance->buffers[slot].address == nullptr ? nullptr : ErrorLine(instance, slot);
+}
+
+// A source byte's lower node on each axis as a byte offset into the 32-point
+// table, beside the weight that decides between it and the upper node.
+void BuildNodeSteps(const GridStep* gridStep, uint32_t out[3][256]) {
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        for (int32_t v = 0; v < 256; ++v) {
+            const GridStep step = gridStep == nullptr ? GridStep{0, 0} : gridStep[v];
+            out[axis][v] = (step.node * kAxisStride[axis]) << 8 | step.weight;
+        }
+    }
+}
+
+}  // namespace
+
+void BuildEngineTables(HalftoneInstance* instance) {
+    const PrintMode& mode = instance->printMode;
+    EngineTables& t = instance->engineTables;
+    t.matrix = DitherMatrix(instance);
+    t.matrixWidth = instance->matrixWidth;
+    t.matrixHeight = instance->matrixHeight;
+    t.matrixCells = instance->matrixCells;
+    t.dotCount = DotCountTable(instance);
+    t.dotValue = DotValueTable(instance);
+    t.threshold = ThresholdTable(instance);
+    t.levels = mode.inkSet == 0 ? LevelTable(instance) : nullptr;
+    t.table = mode.inkSet == 0 ? nullptr : ResampledTable(instance);
+    t.gridStep = GridStepTable(instance);
+    t.errorLines[0] = ErrorLineOrNull(instance, kSlotErrorLineA);
+    t.errorLines[1] = ErrorLineOrNull(instance, kSlotErrorLineB);
+    std::copy(instance->kernelLevels, instance->kernelLevels + 4, t.kernelLevels);
+    t.points = instance->lut.points0;
+    t.inputStep = mode.inputStep;
+    t.lineWidth = mode.lineWidth;
+    t.twoLevel = mode.halftoneMethod == 0 ? 1 : 0;
+    t.path = ChooseCodePath();
+    BuildNodeSteps(t.gridStep, t.nodeStep);
+}
+
+}  // namespace sontra52
