@@ -14,6 +14,9 @@ void DitherOnePlane(const EngineTables& tables, const EngineRun& run, RunHistory
 }
 
 void DitherFourPlanes(const EngineTables& tables, const EngineRun& run, RunHistory& /*history*/) {
+#if SONTRA52_X86_FAST_PATHS
+    if (tables.path >= CodePath::kAvx2) return DitherFourPlanesAvx2(tables, run);
+#endif
     DitherFourPlanesReference(tables, run);
 }
 
