@@ -22,6 +22,17 @@ void BuildNodeSteps(const GridStep* gridStep, uint32_t out[3][256]) {
     }
 }
 
+// The fast paths add up to three dot counts in 32-bit lanes; counts the
+// setup makes stay far below this, other tables get the reference.
+bool CountsFitFastPaths(const int32_t* dotCount) {
+    constexpr int32_t kLargestFastCount = 1 << 28;
+    if (dotCount == nullptr) return true;
+    for (int32_t i = 0; i < 256; ++i) {
+        if (dotCount[i] < 0 || dotCount[i] > kLargestFastCount) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void BuildEngineTables(HalftoneInstance* instance) {
@@ -44,7 +55,7 @@ void BuildEngineTables(HalftoneInstance* instance) {
     t.inputStep = mode.inputStep;
     t.lineWidth = mode.lineWidth;
     t.twoLevel = mode.halftoneMethod == 0 ? 1 : 0;
-    t.path = ChooseCodePath();
+    t.path = CountsFitFastPaths(t.dotCount) ? ChooseCodePath() : CodePath::kReference;
     BuildNodeSteps(t.gridStep, t.nodeStep);
 }
 
