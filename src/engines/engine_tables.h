@@ -24,6 +24,9 @@ struct GridStep {
 // level. Chosen once per instance.
 enum class CodePath : int32_t { kReference, kSse41, kAvx2, kAvx512 };
 
+// The kernel rules of the four diffusion engines.
+enum KernelRuleId : int32_t { kGrayStandardRule, kGrayFineRule, kLightStandardRule, kLightFineRule, kKernelRuleCount };
+
 struct EngineTables {
     const int32_t* matrix;  // matrixCells values, row by row
     int32_t matrixWidth;    // a power of two
@@ -46,6 +49,10 @@ struct EngineTables {
     // the lower node along that axis shifted left by 8, OR the lower node's
     // weight. The upper node lies kAxisStride[axis] bytes further on.
     uint32_t nodeStep[3][256];
+    // Error diffusion: for each engine's rule, the kernel of a pixel by dot,
+    // parity and level, as its position in the rule's kernel set (kernel id
+    // x 2 + parity form).
+    uint8_t kernelChoice[kKernelRuleCount][2][2][256];
 };
 
 // Bytes from one node to the next along each axis of the 32-point six-ink table.

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engines/code_path.h"
+#include "engines/diffusion_kernel_choice.h"
+#include "halftone/halftone_steps.h"
 
 namespace sontra52 {
 namespace {
@@ -57,6 +59,11 @@ void BuildEngineTables(HalftoneInstance* instance) {
     t.twoLevel = mode.halftoneMethod == 0 ? 1 : 0;
     t.path = CountsFitFastPaths(t.dotCount) ? ChooseCodePath() : CodePath::kReference;
     BuildNodeSteps(t.gridStep, t.nodeStep);
+    if (IsErrorDiffusion(mode.halftoneMethod)) {
+        for (int32_t rule = 0; rule < kKernelRuleCount; ++rule) {
+            TabulateKernelChoice(kKernelRules[rule], t.kernelLevels, t.kernelChoice[rule]);
+        }
+    }
 }
 
 }  // namespace sontra52
