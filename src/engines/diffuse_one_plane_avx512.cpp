@@ -42,9 +42,10 @@ static_assert(kWindowLeft > kKernelReachLeft && kWindowCells - kWindowLeft > kKe
 static_assert(kWindowLeft <= kErrorLineGuard && kWindowCells - kWindowLeft <= kErrorLineGuard);
 
 // A kernel's weights (in halves) at the window's cells; the pixel's own cell
-// holds 0, its share is set apart.
+// holds 0, its share and the carry's are set apart.
 struct KernelWindow {
     alignas(64) int32_t halves[kWindowCells];
+    int32_t centerHalves, carryHalves;
 };
 
 template <std::size_t N>
@@ -53,6 +54,8 @@ constexpr std::array<KernelWindow, 2 * N> MakeWindows(const std::array<KernelFor
     for (std::size_t id = 0; id < N; ++id) {
         for (std::size_t form = 0; form < 2; ++form) {
             const Kernel& k = set[id][form];
+            windows[2 * id + form].centerHalves = k.centerHalves;
+            windows[2 * id + form].carryHalves = k.carryHalves;
             for (int32_t i = 0; i < k.tapCount; ++i) {
                 windows[2 * id + form].halves[kWindowLeft + k.taps[static_cast<std::size_t>(i)].offset] +=
                     k.taps[static_cast<std::size_t>(i)].halves;
@@ -67,8 +70,7 @@ inline constexpr auto kFineWindows = MakeWindows(kFineKernels);
 
 template <std::size_t N>
 SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history,
-                                    KernelRuleId rule, const std::array<KernelForms, N>& set,
-                                    const std::array<KernelWindow, 2 * N>& windows) {
+                                    KernelRuleId rule, const std::array<KernelWindow, N>& windows) {
     const uint32_t start = run.start;
     const uint32_t end = start + run.count;
     int32_t* const line = tables.errorLines[0];
@@ -77,6 +79,7 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     const int16_t* const levels = tables.levels;
     const int32_t* const thresholds = tables.threshold;
     const int16_t* const dotValues = tables.dotValue;
+    const uint8_t(*const choice)[2][256] = tables.kernelChoice[rule];
     const int32_t* const matrixRow =
         tables.matrix + static_cast<int32_t>(run.row % static_cast<uint32_t>(tables.matrixHeight)) * tables.matrixWidth;
     const uint32_t columnMask = static_cast<uint32_t>(tables.matrixWidth) - 1;
@@ -87,6 +90,7 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     __m512i w0 = _mm512_loadu_si512(cellLeaving);
     __m512i w1 = _mm512_loadu_si512(cellLeaving + 16);
     __m512i w2 = _mm512_loadu_si512(cellLeaving + 32);
+    constexpr __mmask16 kPixelLane = 1u << (kWindowLeft - 16);
     // The pixel's cell with every share it gets before the pixel, and the
     // next cell with every share but this pixel's.
     int32_t cell = line[start];
@@ -97,35 +101,30 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
         // The cell after next with the shares of the pixels before this one:
         // lane 26 of the window, read before this pixel's update.
         const int32_t afterNextBefore = _mm_extract_epi32(_mm512_extracti32x4_epi32(w1, 2), 2);
-        int32_t share1 = 0, share2 = 0;  // this pixel's shares of the next two cells
-        bool dot = false;
-        if (level == 0) {
-            // No ink: whatever error was held here is dropped.
-            w1 = _mm512_mask_set1_epi32(w1, 1u << (kWindowLeft - 16), carry);
-            carry = 0;
-        } else {
-            const int32_t v = matrixRow[x & columnMask];
-            const int32_t parity = v & 1;
-            const int32_t u = level + (cell >> 5);
-            // Both kernels and both errors are ready before the dot is known.
-            const uint32_t withIndex = tables.kernelChoice[rule][1][parity][level];
-            const uint32_t withoutIndex = tables.kernelChoice[rule][0][parity][level];
-            const int32_t* const withHalves = windows[withIndex].halves;
-            const int32_t* const withoutHalves = windows[withoutIndex].halves;
-            const int32_t dotError = u - dotValues[level];
-            dot = thresholds[level] + DiffusionJitter(v) <= u;
-            const Kernel& kernel = set[(dot ? withIndex : withoutIndex) / 2][parity];
-            const int32_t* const halves = dot ? withHalves : withoutHalves;
-            const int32_t e = dot ? dotError : u;
-            share1 = dot ? (dotError * withHalves[kWindowLeft + 1]) >> 1 : (u * withoutHalves[kWindowLeft + 1]) >> 1;
-            share2 = (e * halves[kWindowLeft + 2]) >> 1;
-            const __m512i error = _mm512_set1_epi32(e);
-            w0 = _mm512_add_epi32(w0, _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(halves)), 1));
-            w1 = _mm512_add_epi32(w1, _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(halves + 16)), 1));
-            w2 = _mm512_add_epi32(w2, _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(halves + 32)), 1));
-            w1 = _mm512_mask_set1_epi32(w1, 1u << (kWindowLeft - 16), ((e * kernel.centerHalves) >> 1) + carry);
-            carry = (e * kernel.carryHalves) >> 1;
-        }
+        const int32_t v = matrixRow[x & columnMask];
+        const int32_t parity = v & 1;
+        const int32_t u = level + (cell >> 5);
+        // Both kernels and both errors are ready before the dot is known.
+        const KernelWindow& withDot = windows[choice[1][parity][level]];
+        const KernelWindow& without = windows[choice[0][parity][level]];
+        const int32_t dotError = u - dotValues[level];
+        const int32_t nextWith = (dotError * withDot.halves[kWindowLeft + 1]) >> 1;
+        const int32_t nextWithout = (u * without.halves[kWindowLeft + 1]) >> 1;
+        // Level 0 never gets a dot and passes nothing on: its cell takes the carry.
+        const bool inked = level != 0;
+        const bool dot = inked & (thresholds[level] + DiffusionJitter(v) <= u);
+        const KernelWindow& kernel = dot ? withDot : without;
+        const int32_t e = inked ? (dot ? dotError : u) : 0;
+        const int32_t share1 = inked ? (dot ? nextWith : nextWithout) : 0;
+        const int32_t share2 = (e * kernel.halves[kWindowLeft + 2]) >> 1;
+        const __m512i error = _mm512_set1_epi32(e);
+        w0 = _mm512_add_epi32(w0, _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(kernel.halves)), 1));
+        w1 = _mm512_add_epi32(w1,
+                              _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(kernel.halves + 16)), 1));
+        w2 = _mm512_add_epi32(w2,
+                              _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(kernel.halves + 32)), 1));
+        w1 = _mm512_mask_set1_epi32(w1, kPixelLane, ((e * kernel.centerHalves) >> 1) + carry);
+        carry = (e * kernel.carryHalves) >> 1;
         plane.Put(0, dot);
         plane.Advance();
         cell = nextBut + share1;
@@ -148,12 +147,12 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseOnePlaneAvx512(const EngineTables& tables, const EngineRun& run,
                                                        RunHistory& history) {
-    Diffuse(tables, run, history, kGrayStandardRule, kStandardKernels, kStandardWindows);
+    Diffuse(tables, run, history, kGrayStandardRule, kStandardWindows);
 }
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseOnePlane1440Avx512(const EngineTables& tables, const EngineRun& run,
                                                            RunHistory& history) {
-    Diffuse(tables, run, history, kGrayFineRule, kFineKernels, kFineWindows);
+    Diffuse(tables, run, history, kGrayFineRule, kFineWindows);
 }
 
 }  // namespace sontra52

@@ -98,8 +98,8 @@ inline void TabulateKernelChoice(const KernelRule& rule, const int32_t kernelLev
         for (int32_t parity = 0; parity < 2; ++parity) {
             for (int32_t level = 0; level < 256; ++level) {
                 const Kernel& k = rule.choose(level, dot != 0, parity, kernelLevels);
-                out[dot][parity][level] =
-                    static_cast<uint8_t>((reinterpret_cast<const char*>(&k) - first) / static_cast<int32_t>(sizeof(Kernel)));
+                out[dot][parity][level] = static_cast<uint8_t>((reinterpret_cast<const char*>(&k) - first) /
+                                                               static_cast<int32_t>(sizeof(Kernel)));
             }
         }
     }
