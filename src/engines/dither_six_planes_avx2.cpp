@@ -12,18 +12,16 @@
 // last pixel with its own rules go one at a time through the same state.
 #include "engines/fast_paths.h"
 #include "engines/simd_support.h"
+#include "engines/six_plane_simd.h"
 
 #if SONTRA52_X86_FAST_PATHS
 
 #include <immintrin.h>
 
-#include <cstring>
-
 namespace sontra52 {
 namespace {
 
 constexpr int32_t kPlanes = 6;
-constexpr int32_t kWhiteSum = 3 * 255;
 // Planes of the node bytes e0..e5: dark 1, light 1, dark 2, light 2, single, black.
 constexpr int32_t kPlaneOfInk[kPlanes] = {0, 4, 1, 5, 2, 3};
 
@@ -128,78 +126,13 @@ SONTRA52_TARGET_AVX2 inline void BitsAt(const SixPlaneRun& r, Smoothing& s, uint
     for (int32_t plane = 0; plane < kPlanes; ++plane) bits[plane] = static_cast<uint8_t>(acc[plane]);
 }
 
-// The three components of pixels p .. p + 7, one per 32-bit lane.
-SONTRA52_TARGET_AVX2 inline void ComponentsAt(const SixPlaneRun& r, uint32_t p, __m256i c[3]) {
-    const uint8_t* triple = TripleAt(r, p);
-    if (r.shared) {
-        // Pixel j reads triple (p + j) / 2 - p / 2 of 16 bytes.
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple));
-        const bool odd = (p & 1) != 0;
-        const __m128i even0 = _mm_setr_epi8(0, 0, 3, 3, 6, 6, 9, 9, -1, -1, -1, -1, -1, -1, -1, -1);
-        const __m128i odd0 = _mm_setr_epi8(0, 3, 3, 6, 6, 9, 9, 12, -1, -1, -1, -1, -1, -1, -1, -1);
-        const __m128i pick = odd ? odd0 : even0;
-        for (int32_t k = 0; k < 3; ++k) {
-            const __m128i control =
-                _mm_add_epi8(pick, _mm_setr_epi8(static_cast<char>(k), static_cast<char>(k), static_cast<char>(k),
-                                                 static_cast<char>(k), static_cast<char>(k), static_cast<char>(k),
-                                                 static_cast<char>(k), static_cast<char>(k), 0, 0, 0, 0, 0, 0, 0, 0));
-            c[k] = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(bytes, control));
-        }
-        return;
-    }
-    // Component k of pixel j at byte 3j + k of 24: bytes 0..15 and 8..23.
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple + 8));
-    c[0] = _mm256_cvtepu8_epi32(_mm_or_si128(
-        _mm_shuffle_epi8(low, _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1))));
-    c[1] = _mm256_cvtepu8_epi32(_mm_or_si128(
-        _mm_shuffle_epi8(low, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1))));
-    c[2] = _mm256_cvtepu8_epi32(_mm_or_si128(
-        _mm_shuffle_epi8(low, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1))));
-}
-
-SONTRA52_TARGET_AVX2 inline uint8_t PackBits(__m256i dots) {
-    return simd::kBitReversal.of[_mm256_movemask_ps(_mm256_castsi256_ps(dots))];
-}
-
-// Six levels, widened to 16-bit lanes; read as four and two bytes, so the
-// last node of the table is not read past.
-SONTRA52_TARGET_AVX2 inline __m128i NodeLevels(const uint8_t* node) {
-    uint32_t first;
-    uint16_t last;
-    std::memcpy(&first, node, 4);
-    std::memcpy(&last, node + 4, 2);
-    return _mm_cvtepu8_epi16(_mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(first)), last, 2));
-}
-
-// Eight table entries as one vector, built in registers: eight stores read
-// back as one vector would stall on store forwarding.
-template <typename Entry>
-SONTRA52_TARGET_AVX2 inline __m256i Lookup8(const Entry* table, const int32_t index[8]) {
-    return _mm256_setr_epi32(static_cast<int32_t>(table[index[0]]), static_cast<int32_t>(table[index[1]]),
-                             static_cast<int32_t>(table[index[2]]), static_cast<int32_t>(table[index[3]]),
-                             static_cast<int32_t>(table[index[4]]), static_cast<int32_t>(table[index[5]]),
-                             static_cast<int32_t>(table[index[6]]), static_cast<int32_t>(table[index[7]]));
-}
-
-// Whether each of eight node offsets on one axis lies within one node of the
-// offset before it, as lane masks.
-SONTRA52_TARGET_AVX2 inline __m256i NearOnAxis(__m256i offset, __m256i previous, int32_t stride) {
-    const __m256i distance = _mm256_add_epi32(_mm256_sub_epi32(offset, previous), _mm256_set1_epi32(stride));
-    const __m256i limit = _mm256_set1_epi32(2 * stride);
-    return _mm256_cmpeq_epi32(_mm256_min_epu32(distance, limit), distance);
-}
-
 // Pixels p .. p + 7 of the pair loop as one byte per plane. Table lookups are
 // plain loads through small arrays: on some CPUs a gather costs more than
 // its eight loads.
 SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRun& r, Smoothing& s, uint32_t p, uint8_t bytes[kPlanes]) {
     // Pass 1: white, matrix phases, node offsets and nearness for all eight pixels.
     __m256i c[3];
-    ComponentsAt(r, p, c);
+    ComponentsAt(TripleAt(r, p), r.shared, (p & 1) != 0, c);
     const __m256i white =
         _mm256_cmpeq_epi32(_mm256_add_epi32(_mm256_add_epi32(c[0], c[1]), c[2]), _mm256_set1_epi32(kWhiteSum));
     const auto whiteBits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(white)));
