@@ -141,47 +141,9 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRun& r, Smoothing& s, uin
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rowB + ((column + r.shiftB) & r.mask)));
     const __m256i cc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rowA + ((column + r.shiftC) & r.mask)));
     const __m256i threshold = _mm256_and_si256(a, _mm256_set1_epi32(254));
-    alignas(32) int32_t component[3][8];
     alignas(32) int32_t offset[3][8];
     alignas(32) int32_t node[8];
-    __m256i sum = _mm256_setzero_si256();
-    __m256i near = _mm256_set1_epi32(-1);
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(component[axis]), c[axis]);
-        const __m256i steps = Lookup8(r.nodeStep[axis], component[axis]);
-        const __m256i weight = _mm256_and_si256(steps, _mm256_set1_epi32(255));
-        const auto stride = static_cast<int32_t>(kAxisStride[axis]);
-        const __m256i up = _mm256_andnot_si256(_mm256_cmpgt_epi32(weight, threshold), _mm256_set1_epi32(stride));
-        const __m256i at = _mm256_add_epi32(_mm256_srli_epi32(steps, 8), up);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(offset[axis]), at);
-        sum = _mm256_add_epi32(sum, at);
-        // Without white pixels the previous pixel of each is the one before it.
-        const __m256i before =
-            _mm256_blend_epi32(_mm256_permutevar8x32_epi32(at, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
-                               _mm256_set1_epi32(s.offset[axis]), 1);
-        near = _mm256_and_si256(near, NearOnAxis(at, before, stride));
-    }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(node), sum);
-    auto nearBits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(near)));
-    if (whiteBits != 0) {
-        // White pixels keep the previous pixel as it was: nearness one by one.
-        nearBits = 0;
-        int32_t previous[3] = {s.offset[0], s.offset[1], s.offset[2]};
-        for (int32_t j = 0; j < 8; ++j) {
-            if ((whiteBits >> j) & 1u) continue;
-            bool isNear = true;
-            for (int32_t axis = 0; axis < 3; ++axis) {
-                const auto stride = static_cast<int32_t>(kAxisStride[axis]);
-                isNear = isNear & (static_cast<uint32_t>(offset[axis][j] - previous[axis] + stride) <=
-                                   static_cast<uint32_t>(2 * stride));
-                previous[axis] = offset[axis][j];
-            }
-            nearBits |= static_cast<uint32_t>(isNear) << j;
-        }
-        for (int32_t axis = 0; axis < 3; ++axis) s.offset[axis] = previous[axis];
-    } else {
-        for (int32_t axis = 0; axis < 3; ++axis) s.offset[axis] = offset[axis][7];
-    }
+    const uint32_t nearBits = NodeOffsets(r.nodeStep, c, threshold, whiteBits, s.offset, offset, node);
     alignas(32) int32_t matrixA[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(matrixA), a);
 

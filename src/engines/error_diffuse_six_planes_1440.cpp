@@ -1,9 +1,13 @@
 #include "engines/diffuse_six_planes.h"
 #include "engines/diffusion_kernel_choice.h"
+#include "engines/fast_paths.h"
 
 namespace sontra52 {
 
 void ErrorDiffuseSixPlanes1440(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
+#if SONTRA52_X86_FAST_PATHS
+    if (tables.path >= CodePath::kAvx2) return ErrorDiffuseSixPlanes1440Avx2(tables, run, history);
+#endif
     DiffuseSixPlanes<ChooseFineLightKernel>(tables, run, history);
 }
 
