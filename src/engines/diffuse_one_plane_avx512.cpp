@@ -105,17 +105,23 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
         const int32_t parity = v & 1;
         const int32_t u = level + (cell >> 5);
         // Both kernels and both errors are ready before the dot is known.
-        const KernelWindow& withDot = windows[choice[1][parity][level]];
-        const KernelWindow& without = windows[choice[0][parity][level]];
+        const uint32_t withIndex = choice[1][parity][level], withoutIndex = choice[0][parity][level];
+        const KernelWindow& withDot = windows[withIndex];
+        const KernelWindow& without = windows[withoutIndex];
         const int32_t dotError = u - dotValues[level];
         const int32_t nextWith = (dotError * withDot.halves[kWindowLeft + 1]) >> 1;
         const int32_t nextWithout = (u * without.halves[kWindowLeft + 1]) >> 1;
-        // Level 0 never gets a dot and passes nothing on: its cell takes the carry.
+        // Level 0 never gets a dot and passes nothing on: its cell takes the
+        // carry. The dot is a mask, not a branch: it follows the image.
         const bool inked = level != 0;
         const bool dot = inked & (thresholds[level] + DiffusionJitter(v) <= u);
-        const KernelWindow& kernel = dot ? withDot : without;
-        const int32_t e = inked ? (dot ? dotError : u) : 0;
-        const int32_t share1 = inked ? (dot ? nextWith : nextWithout) : 0;
+        const int32_t dotMask = -static_cast<int32_t>(dot);
+        const int32_t inkedMask = -static_cast<int32_t>(inked);
+        const uint32_t index =
+            (withIndex & static_cast<uint32_t>(dotMask)) | (withoutIndex & ~static_cast<uint32_t>(dotMask));
+        const KernelWindow& kernel = windows[index];
+        const int32_t e = ((dotError & dotMask) | (u & ~dotMask)) & inkedMask;
+        const int32_t share1 = ((nextWith & dotMask) | (nextWithout & ~dotMask)) & inkedMask;
         const int32_t share2 = (e * kernel.halves[kWindowLeft + 2]) >> 1;
         const __m512i error = _mm512_set1_epi32(e);
         w0 = _mm512_add_epi32(w0, _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(kernel.halves)), 1));
