@@ -21,6 +21,10 @@ constexpr Command kCommands[] = {
     {"make-matrix", sontra52::tools::RunMakeMatrix, "make a blue-noise dither matrix"},
     {"make-table", sontra52::tools::RunMakeTable, "make a colour table from a CMYK ICC profile"},
     {"bench", sontra52::tools::RunBench, "measure colour matching and halftoning speed"},
+    {"profile", sontra52::tools::RunProfile, "characterise a print mode through the library"},
+    {"colour-check", sontra52::tools::RunColourCheck, "measure how accurately a mode prints colour"},
+    {"decode", sontra52::tools::RunDecode, "turn an ink-plane stream into plane PNGs and proofs"},
+    {"ppd", sontra52::tools::RunPpd, "write a CUPS PPD for each printer of a pack"},
 };
 
 void Usage(std::FILE* out) {

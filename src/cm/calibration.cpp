@@ -4,26 +4,27 @@
 
 #include "cm/index_reader.h"
 #include "cm/profile_index.h"
+#include "internal/sontra52_blocks.h"
 
 namespace sontra52 {
 namespace {
 
-constexpr int32_t kRowMapId = 980;
-constexpr int32_t kCurrentLevelsId = 990;
-constexpr int32_t kCalibrationIndexId = 900;
+using blocks::kCalibrationIndexId;
+using blocks::kCurrentLevelsId;
+using blocks::kRowMapId;
 
 // The per-channel arrays of the record hold this many channels.
-constexpr uint32_t kMaxCalibrationChannels = 20;
+using blocks::kMaxCalibrationChannels;
 constexpr uint32_t kCurveSize = 256;
-constexpr uint32_t kCurveCount = 21;
+constexpr uint32_t kCurveCount = blocks::kCurveSetCurves;
 constexpr int32_t kNeutralCurve = 10;  // chosen when the two levels agree
 
 constexpr uint8_t kRecordEnd = 254;
 constexpr uint8_t kMapEnd = 255;
 constexpr uint32_t kMaxRecordLength = 20;  // bytes before a record's 254
 
-constexpr uint8_t kLowestLevel = 30;
-constexpr uint8_t kHighestLevel = 70;
+constexpr uint8_t kLowestLevel = blocks::kCalibrationLevelLow;
+constexpr uint8_t kHighestLevel = blocks::kCalibrationLevelHigh;
 
 enum CalibrationState : int32_t {
     kExpectRowMap = 1,

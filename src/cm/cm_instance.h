@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "internal/sontra52_blocks.h"
 #include "mem/memory.h"
 #include "mem/resource_block.h"
 #include "sontra52.h"
@@ -44,8 +45,8 @@ enum CmState : int32_t {
 
 // Limits of a colour table that the library accepts: the axis tables hold 32
 // positions, and baking converts a grid row of at most 32 nodes x 6 channels.
-constexpr int32_t kMaxGridPoints = 32;
-constexpr int32_t kMaxTableChannels = 6;
+using blocks::kMaxGridPoints;
+using blocks::kMaxTableChannels;
 
 int32_t CmNew(const ColorSettings* settings, const PrintMode* printMode, int32_t reserved, int32_t* next,
               CmInstance** instance);

@@ -3,25 +3,26 @@
 #include <cstring>
 
 #include "cm/density_curve.h"
+#include "internal/sontra52_blocks.h"
 
 namespace sontra52 {
 namespace {
 
 // Byte offsets of the colour-table header; multi-byte values are big-endian.
-constexpr uint32_t kTableKindAt = 15;
-constexpr uint32_t kTableTypeAt = 24;
-constexpr uint32_t kDominantTrimAt = 32;
-constexpr uint32_t kPairShiftAt = 36;
-constexpr uint32_t kSaturationBoostAt = 39;
-constexpr uint32_t kPairTrimAt = 42;
-constexpr uint32_t kDensityLowAt = 48;
-constexpr uint32_t kDensityHighAt = 50;
-constexpr uint32_t kReservedAt = 52;
-constexpr uint32_t kLevelsAt = 64;
-constexpr uint32_t kPointsAt = 72;
-constexpr uint32_t kChannelsAt = 75;
-constexpr uint32_t kAxesAt = 76;
-constexpr uint32_t kHeaderSize = kAxesAt;
+using blocks::kAxesAt;
+using blocks::kChannelsAt;
+using blocks::kDensityHighAt;
+using blocks::kDensityLowAt;
+using blocks::kDominantTrimAt;
+using blocks::kLevelsAt;
+using blocks::kPairShiftAt;
+using blocks::kPairTrimAt;
+using blocks::kPointsAt;
+using blocks::kReservedAt;
+using blocks::kSaturationBoostAt;
+using blocks::kTableKindAt;
+using blocks::kTableTypeAt;
+constexpr uint32_t kHeaderSize = blocks::kColorTableHeaderSize;
 
 constexpr int16_t kGrayOverrideKind = 50;
 constexpr int32_t kGrayOnlyBlack = 50;  // grayOption: gray with black ink only

@@ -6,13 +6,14 @@
 
 #include <cstdint>
 
+#include "internal/sontra52_blocks.h"
 #include "mem/resource_block.h"
 
 namespace sontra52 {
 
 // Longest field the reader accepts. Lines may be longer: their text is never
 // kept, only passed over.
-constexpr uint32_t kMaxIndexFieldLength = 255;
+constexpr uint32_t kMaxIndexFieldLength = blocks::kIndexMaxFieldLength;
 
 struct IndexCursor {
     ResourceBlock text;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cm/index_reader.h"
+#include "internal/sontra52_blocks.h"
 #include "mem/memory.h"
 
 namespace sontra52 {
@@ -11,11 +12,11 @@ namespace {
 // Capacities of an index. A text that exceeds any of them is rejected as a
 // whole rather than cut short, so a host never gets a match from half a table.
 constexpr uint32_t kWorkAreaSize = 8000;
-constexpr uint32_t kMaxRecords = 100;
-constexpr uint32_t kMaxNameLength = 11;
-constexpr uint32_t kMaxMethodNames = 12;
-constexpr uint32_t kMaxMediumNames = 32;
-constexpr uint32_t kMaxModeNames = 12;
+constexpr uint32_t kMaxRecords = blocks::kIndexMaxRecords;
+constexpr uint32_t kMaxNameLength = blocks::kIndexMaxNameLength;
+constexpr uint32_t kMaxMethodNames = blocks::kIndexMaxMethodNames;
+constexpr uint32_t kMaxMediumNames = blocks::kIndexMaxMediumNames;
+constexpr uint32_t kMaxModeNames = blocks::kIndexMaxModeNames;
 
 struct IndexName {
     uint8_t length;

@@ -14,6 +14,10 @@
 
 namespace sontra52 {
 
+// Every tap lands inside the line or its guard cells, so none needs a bounds check.
+static_assert(kKernelReachLeft <= kErrorLineGuard && kKernelReachRight <= kErrorLineGuard,
+              "the error lines' guard cells must be as wide as the kernels reach");
+
 template <KernelChoice Choose>
 void DiffuseOnePlane(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
     const uint32_t start = run.start;

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "internal/sontra52_blocks.h"
+
 namespace sontra52 {
 
 // Largest dither matrix whose dot counts stay in signed 32 bits:
 // 200 x cells x 255 must not overflow.
-constexpr int32_t kMaxMatrixCells = 42107;
+constexpr int32_t kMaxMatrixCells = blocks::kMatrixCellLimit;
 
 // D[i] = ((((255 - i)^2 (b - c) + 1) / 255) + 255 c) / 100 with b = densityLow
 // and c = densityHigh, or b = c = 100 for ink set 3. Returns 0, or 768 when

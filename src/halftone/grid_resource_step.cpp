@@ -6,11 +6,12 @@
 #include "halftone/grid_lookup.h"
 #include "halftone/halftone_steps.h"
 #include "halftone/slot_blocks.h"
+#include "internal/sontra52_blocks.h"
 
 namespace sontra52 {
 namespace {
 
-constexpr int32_t kGridResourcePoints = 32;
+constexpr int32_t kGridResourcePoints = blocks::kGridBreakpoints;
 
 // Channels the colour engines read per node: the two-level dither four, the
 // six-plane dither and the colour error diffusion six.

@@ -48,8 +48,12 @@ int32_t HalftoneNew(const PrintMode* printMode, const CmLut* lut, int32_t reserv
     std::memcpy(&h->printMode, printMode, sizeof(PrintMode));
     std::memcpy(&h->lut, lut, sizeof(CmLut));
 
-    // Checked only now: the host deletes this instance like any other.
-    if ((printMode->sourceFormat != 0) != (printMode->inkSet != 0)) return SONTRA52_ERR_ARG1;
+    // Checked only now: the host deletes this instance like any other. The
+    // refusal ends it, so it takes no block and halftones nothing.
+    if ((printMode->sourceFormat != 0) != (printMode->inkSet != 0)) {
+        h->sequenceEnded = 1;
+        return SONTRA52_ERR_ARG1;
+    }
     return SONTRA52_OK;
 }
 

@@ -13,7 +13,8 @@ namespace sontra52 {
 inline bool IsDitherMethod(int32_t halftoneMethod) { return halftoneMethod == 0 || halftoneMethod == 3; }
 inline bool IsErrorDiffusion(int32_t halftoneMethod) { return !IsDitherMethod(halftoneMethod) && halftoneMethod != 2; }
 
-// The matrix id for the instance's resolution pair (-1 when the list has none).
+// The matrix id for the instance's resolution pair; -1 when the list ends at
+// or before the position that the resolution picks.
 int32_t PickMatrixId(const HalftoneInstance* instance);
 
 // Step 1: the id list, then the error lines. Writes id 0 (the grid resource)

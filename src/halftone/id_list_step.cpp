@@ -2,11 +2,12 @@
 // row to row.
 #include "halftone/halftone_steps.h"
 #include "halftone/slot_blocks.h"
+#include "internal/sontra52_blocks.h"
 
 namespace sontra52 {
 namespace {
 
-constexpr int32_t kMaxIds = 15;
+constexpr int32_t kMaxIds = blocks::kMaxListedIds;
 constexpr uint16_t kEndOfList = 0xFFFF;
 // Error lines share one block while it stays within this many bytes.
 constexpr int32_t kSharedBlockLimit = 65535;
@@ -54,11 +55,18 @@ int32_t MakeErrorLines(HalftoneInstance* instance) {
 
 int32_t PickMatrixId(const HalftoneInstance* instance) {
     const PrintMode& mode = instance->printMode;
-    if (mode.xResolution == 1440 && mode.yResolution == 720) return instance->resourceIds[3];
-    if (static_cast<int64_t>(mode.xResolution) == 2 * static_cast<int64_t>(mode.yResolution)) {
-        return instance->resourceIds[2];
+    int32_t position = 1;
+    if (mode.xResolution == 1440 && mode.yResolution == 720) {
+        position = 3;
+    } else if (static_cast<int64_t>(mode.xResolution) == 2 * static_cast<int64_t>(mode.yResolution)) {
+        position = 2;
     }
-    return instance->resourceIds[1];
+    // The words behind the end mark are not part of the list: a short list
+    // names no matrix for this resolution.
+    for (int32_t k = 0; k <= position; ++k) {
+        if (instance->resourceIds[k] == -1) return -1;
+    }
+    return instance->resourceIds[position];
 }
 
 int32_t TakeIdList(HalftoneInstance* instance, ResourceBlock data, int32_t* next) {

@@ -5,9 +5,9 @@
 //
 // Regenerating: run host_tests with SONTRA52_UPDATE_GOLDEN=1 to write the data
 // file anew from what the library prints now; review the diff before
-// committing it. Without the variable, a case the file lacks is added (the
-// file is rewritten only when every case it has still matches). CI never sets
-// the variable.
+// committing it. Without the variable the file is only read: a missing file,
+// a case it lacks and a case it has that no longer exists all fail. CI never
+// sets the variable.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -342,8 +342,8 @@ void WriteGolden(const std::vector<std::pair<std::string, std::vector<uint64_t>>
            "# which also generates the pages and the resources.\n"
            "#\n"
            "# To regenerate after an intended change in the printed output, run\n"
-           "# host_tests with SONTRA52_UPDATE_GOLDEN=1 and review the diff. A case\n"
-           "# missing from this file is added on the next run without it.\n";
+           "# host_tests with SONTRA52_UPDATE_GOLDEN=1 and review the diff. Without\n"
+           "# it a case missing from this file fails the test.\n";
     for (const auto& [name, hashes] : cases) out << name << ' ' << Hex(hashes) << '\n';
     ASSERT_TRUE(out.good()) << "cannot write " << kGoldenPath;
 }
@@ -352,10 +352,11 @@ TEST(GoldenPlanes, EveryEngineAndPageMatchesItsHashes) {
     const char* update = std::getenv("SONTRA52_UPDATE_GOLDEN");
     const bool regenerate = update != nullptr && std::string(update) == "1";
     Golden golden;
-    const bool haveFile = ReadGolden(&golden);
+    if (!ReadGolden(&golden) && !regenerate) {
+        FAIL() << "cannot read " << kGoldenPath << " (SONTRA52_UPDATE_GOLDEN=1 writes it)";
+    }
 
     std::vector<std::pair<std::string, std::vector<uint64_t>>> printed;
-    bool missing = !haveFile;
     for (const Engine& engine : kEngines) {
         for (const Canned& canned : kPages) {
             const std::string name = std::string(engine.name) + "/" + canned.name;
@@ -363,9 +364,11 @@ TEST(GoldenPlanes, EveryEngineAndPageMatchesItsHashes) {
             std::vector<uint64_t> hashes = PrintCase(engine, canned);
             if (hashes.empty()) continue;
             const auto it = golden.find(name);
-            if (it == golden.end()) {
-                missing = true;
-            } else if (!regenerate) {
+            if (regenerate) {
+                // Everything is written anew below.
+            } else if (it == golden.end()) {
+                ADD_FAILURE() << kGoldenPath << " lacks case " << name << " (SONTRA52_UPDATE_GOLDEN=1 adds it)";
+            } else {
                 EXPECT_EQ(Hex(it->second), Hex(hashes)) << name << ": planes differ from " << kGoldenPath;
                 golden.erase(it);
             }
@@ -375,11 +378,10 @@ TEST(GoldenPlanes, EveryEngineAndPageMatchesItsHashes) {
     if (!regenerate) {
         // A name no case makes any more was renamed or dropped without regenerating.
         for (const auto& [name, hashes] : golden) ADD_FAILURE() << kGoldenPath << " has unknown case " << name;
+        return;
     }
-    if (regenerate || (missing && !HasFailure())) {
-        WriteGolden(printed);
-        std::printf("wrote %s (%zu cases)\n", kGoldenPath, printed.size());
-    }
+    WriteGolden(printed);
+    std::printf("wrote %s (%zu cases)\n", kGoldenPath, printed.size());
 }
 
 }  // namespace

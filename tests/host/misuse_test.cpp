@@ -112,6 +112,42 @@ TEST(Misuse, HalftoneOnTheTableOfAnUnfinishedColourMatchRefusesTheGrid) {
     EXPECT_EQ(CmDelete(cm), SONTRA52_OK);
 }
 
+TEST(Misuse, AnInstanceRefusedForItsSourceFormatTakesNoBlockAndWritesNoDot) {
+    struct {
+        int32_t method, inkSet, x, y;
+    } const modes[] = {
+        {3, 0, 720, 720},  {0, 0, 720, 720}, {1, 0, 720, 720}, {1, 0, 1440, 720}, {3, 3, 720, 720},
+        {3, 4, 1440, 720}, {0, 4, 720, 720}, {1, 4, 720, 720}, {1, 4, 1440, 720},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(::testing::Message()
+                     << "method " << m.method << " ink set " << m.inkSet << " " << m.x << "x" << m.y);
+        PrintMode mode = Mode(m.method, m.inkSet);
+        mode.xResolution = m.x;
+        mode.yResolution = m.y;
+        const BlockStore store = StandardStore(mode, ChannelsFor(mode));
+        HostPair pair;
+        OpenPair(store, ColorSettings{}, mode, &pair);
+        ASSERT_EQ(pair.result, SONTRA52_OK);
+
+        PrintMode refused = mode;
+        refused.sourceFormat = mode.sourceFormat == 0 ? 1 : 0;
+        HalftoneInstance* ht = nullptr;
+        int32_t next = 0;
+        ASSERT_EQ(HalftoneNew(&refused, CmGetLut(pair.cm), 0, &next, &ht), SONTRA52_ERR_ARG1);
+        ASSERT_NE(ht, nullptr);
+        for (int32_t id : {20, 30, 40}) {
+            next = 12345;
+            EXPECT_EQ(HalftoneSetResource(ht, store.Find(id), &next), SONTRA52_ERR_SEQUENCE) << "block " << id;
+            EXPECT_EQ(next, 12345) << "block " << id;
+        }
+        std::vector<uint8_t> source(64 * 3, 0), planes(6 * 8, 0xA5);
+        EXPECT_EQ(Halftone(ht, source.data(), planes.data(), 8, 0, 64, 0, 0, 0, 0, 0), SONTRA52_ERR_SEQUENCE);
+        EXPECT_EQ(planes, std::vector<uint8_t>(6 * 8, 0xA5));
+        EXPECT_EQ(HalftoneDelete(ht), SONTRA52_OK);
+    }
+}
+
 TEST(Misuse, NullArgumentsAreRefused) {
     int32_t next = 7;
     CmInstance* cm = nullptr;

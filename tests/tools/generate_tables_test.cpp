@@ -1,7 +1,9 @@
 // Colour tables of the printer model: accepted by the library's rules, with a
-// monotone gray axis and the ink limits the halftone side relies on.
+// gray axis that darkens at every step on the virtual printer and the ink
+// limits the halftone side relies on.
 #include <gtest/gtest.h>
 
+#include "colour/virtual_printer.h"
 #include "generate/model_tables.h"
 #include "generate/printer_model.h"
 #include "pack/color_table_block.h"
@@ -13,26 +15,29 @@ std::vector<ModelTableDesign> AllDesigns() {
     std::vector<ModelTableDesign> designs;
     for (InkFamily family : {InkFamily::Black, InkFamily::FourInks, InkFamily::SixInks}) {
         for (bool glossy : {false, true}) {
-            for (int dotClass : {250, 350, 500}) designs.push_back({family, glossy, dotClass, 17, false});
+            for (int dotClass : {250, 350, 500}) designs.push_back({family, glossy, dotClass, 17, false, false});
         }
     }
-    designs.push_back({InkFamily::SixInks, true, 250, 17, true});
-    designs.push_back({InkFamily::FourInks, false, 350, 32, true});
+    for (int dotClass : {250, 500}) designs.push_back({InkFamily::SixInks, false, dotClass, 17, false, true});
+    designs.push_back({InkFamily::SixInks, true, 250, 17, true, false});
+    designs.push_back({InkFamily::SixInks, true, 250, 17, true, true});
+    designs.push_back({InkFamily::FourInks, false, 350, 9, true, false});
     return designs;
 }
 
 std::string Label(const ModelTableDesign& s) {
     return std::to_string(static_cast<int>(s.family)) + " inks, " + (s.glossy ? "glossy" : "plain") + ", class " +
-           std::to_string(s.dotClass) + ", N " + std::to_string(s.points);
+           std::to_string(s.dotClass) + ", N " + std::to_string(s.points) + (s.diffusion ? ", diffusion" : "");
 }
 
-// Ink weighted by what it darkens: black absorbs across the spectrum, as
-// much as the three colour inks together; a light unit is a third of a dark
-// unit.
-int Darkness(const uint8_t* node, int channels) {
-    if (channels == 1) return node[0];
-    if (channels == 4) return node[0] + node[1] + node[2] + 3 * node[3];
-    return 3 * (node[0] + node[2] + node[4]) + node[1] + node[3] + 9 * node[5];
+// Luminance of a dither table's node on the virtual printer, where a byte
+// covers byte / 255 of the paper (six-ink nodes C, c, M, m, Y, K go to
+// planes 0, 4, 1, 5, 2, 3).
+double PrintedLuminance(const uint8_t* node, int channels) {
+    static constexpr int kPlaneOfChannel[6] = {0, 4, 1, 5, 2, 3};
+    double areas[6] = {};
+    for (int c = 0; c < channels; ++c) areas[channels == 6 ? kPlaneOfChannel[c] : c] = node[c] / 255.0;
+    return XyzFromLinear(PrintedLight(InkTransmittances(channels), areas))[1];
 }
 
 TEST(ModelTables, DecodeBackWithTheirHeader) {
@@ -45,17 +50,17 @@ TEST(ModelTables, DecodeBackWithTheirHeader) {
         EXPECT_EQ(decoded.densityLow, design.dotClass) << Label(design);
         EXPECT_EQ(decoded.densityHigh, 100) << Label(design);
         EXPECT_EQ(decoded.kind, design.grayOverride ? 50 : 0) << Label(design);
-        EXPECT_EQ(decoded.type, design.family == InkFamily::SixInks ? 3 : 1) << Label(design);
+        EXPECT_EQ(decoded.type, 1) << Label(design);
         EXPECT_EQ(decoded.nodes, built.nodes) << Label(design);
         EXPECT_EQ(decoded.grayOverride, built.grayOverride) << Label(design);
     }
 }
 
 TEST(ModelTables, HeaderBytesSitWhereTheLoaderReadsThem) {
-    ModelTableDesign design{InkFamily::SixInks, true, 250, 17, true};
+    ModelTableDesign design{InkFamily::SixInks, true, 250, 17, true, false};
     const std::vector<uint8_t> block = EncodeColorTable(BuildModelTable(design));
     EXPECT_EQ(block[15], 50);
-    EXPECT_EQ(block[24], 3);
+    EXPECT_EQ(block[24], 1);  // gray column without the black curve
     EXPECT_EQ(block[39], 5);  // saturation boost on glossy
     EXPECT_EQ(block[48], 0x00);
     EXPECT_EQ(block[49], 0xFA);  // 250, big-endian
@@ -74,23 +79,27 @@ TEST(ModelTables, HeaderBytesSitWhereTheLoaderReadsThem) {
     EXPECT_EQ(block[76 + 51 + nodes + 16], 0);
 }
 
-TEST(ModelTables, GrayAxisIsMonotoneAndWhiteTakesNoInk) {
+TEST(ModelTables, GrayAxisDarkensAtEveryStepAndWhiteTakesNoInk) {
     for (const ModelTableDesign& design : AllDesigns()) {
+        if (design.diffusion) continue;  // its light bytes are not areas
         const ColorTable t = BuildModelTable(design);
         const int n = static_cast<int>(t.axis.size());
         const int c = t.channels;
         for (int j = 1; j < n; ++j) {
-            const uint8_t* darker = GrayNode(t, j - 1);
-            const uint8_t* lighter = GrayNode(t, j);
-            EXPECT_LE(lighter[c - 1], darker[c - 1]) << Label(design) << ", black at gray node " << j;
-            EXPECT_LE(Darkness(lighter, c), Darkness(darker, c)) << Label(design) << ", gray node " << j;
-            if (c == 4) {
-                for (int k = 0; k < 4; ++k) EXPECT_LE(lighter[k], darker[k]) << Label(design) << ", ink " << k;
+            EXPECT_GT(PrintedLuminance(GrayNode(t, j), c), PrintedLuminance(GrayNode(t, j - 1), c))
+                << Label(design) << ", gray node " << j;
+            EXPECT_LT(t.grayColumn[j], t.grayColumn[j - 1]) << Label(design) << ", gray column " << j;
+            if (design.grayOverride) {
+                EXPECT_GT(PrintedLuminance(&t.grayOverride[j * c], c),
+                          PrintedLuminance(&t.grayOverride[(j - 1) * c], c))
+                    << Label(design) << ", override node " << j;
             }
-            EXPECT_LE(t.grayColumn[j], t.grayColumn[j - 1]) << Label(design);
         }
         for (int k = 0; k < c; ++k) EXPECT_EQ(GrayNode(t, n - 1)[k], 0) << Label(design) << ", white ink " << k;
-        EXPECT_EQ(GrayNode(t, 0)[c - 1], 255) << Label(design) << ": full black";
+        // Black is the darkest the inks make: full black ink, where a pair
+        // cannot carry cyan or magenta beside it.
+        EXPECT_GE(GrayNode(t, 0)[c - 1], 254) << Label(design) << ": full black";
+        EXPECT_EQ(t.grayColumn[0], 255) << Label(design);
     }
 }
 
@@ -105,8 +114,14 @@ TEST(ModelTables, SixInkNodesStayWithinTheSeparationBounds) {
                 for (int pair : {0, 2}) {
                     const int dark = node[pair];
                     const int light = node[pair + 1];
+                    // Within these the library's separation leaves the node
+                    // as it is, so dither and diffusion print what the
+                    // table says.
                     ASSERT_LE(dark + k, 255) << Label(design) << ", node " << at / 6;
                     ASSERT_LE(light + 2 * (dark + k), 511) << Label(design) << ", node " << at / 6;
+                    if (light > 0) {
+                        ASSERT_LE(light + dark + k, 254) << Label(design) << ", node " << at / 6;
+                    }
                 }
             }
         }

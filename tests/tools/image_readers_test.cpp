@@ -23,7 +23,8 @@ void ExpectImage(const Image& image, int32_t width, int32_t height, int32_t chan
     EXPECT_EQ(image.pixels, pixels);
 }
 
-PngDesign Png(int width, int height, int colorType, int bitDepth, std::vector<uint8_t> samples, bool interlaced = false) {
+PngDesign Png(int width, int height, int colorType, int bitDepth, std::vector<uint8_t> samples,
+              bool interlaced = false) {
     PngDesign design;
     design.width = width;
     design.height = height;
@@ -42,7 +43,7 @@ PngDesign PaletteWithTransparency() {
 }
 
 TiffDesign Tiff(int width, int samplesPerPixel, int bitsPerSample, int photometric, std::vector<uint8_t> samples,
-              bool unassociatedAlpha = false, std::vector<uint16_t> colormap = {}) {
+                bool unassociatedAlpha = false, std::vector<uint16_t> colormap = {}) {
     TiffDesign design;
     design.width = width;
     design.height = 1;
@@ -158,8 +159,8 @@ TEST(ImageReaders, PnmPlainAndRawAtEveryDepth) {
         {"P1 plain bitmap", "P1\n# comment\n3 1\n1 0 1\n", 3, 1, {0, 255, 0}},
         {"P1 digits without spaces", "P1 3 1 101", 3, 1, {0, 255, 0}},
         {"P4 raw bitmap", std::string("P4\n3 1\n") + '\xA0', 3, 1, {0, 255, 0}},
-        {"P2 maxval 15", "P2 2 1 15 0 15", 2, 1, {0, 255}},
-        {"P3 plain rgb", "P3 1 1 255 10 20 30", 1, 3, {10, 20, 30}},
+        {"P2 maxval 15", "P2 2 1 15 0 15\n", 2, 1, {0, 255}},
+        {"P3 plain rgb", "P3 1 1 255 10 20 30 ", 1, 3, {10, 20, 30}},
         {"P5 raw gray", std::string("P5 2 1 255\n") + '\x00' + '\xC8', 2, 1, {0, 200}},
         {"P5 16 bits", std::string("P5 1 1 65535\n") + '\x14' + '\x14', 1, 1, {20}},
         {"P6 raw rgb", std::string("P6 1 1 255\n") + '\x0A' + '\x14' + '\x1E', 1, 3, {10, 20, 30}},
@@ -198,7 +199,12 @@ TEST(ImageReaders, DamagedOrUnsupportedFilesGiveAClearError) {
         {"PNM zero width", Bytes("P5 0 4 255\n"), "no pixels"},
         {"PNM maxval 0", Bytes("P5 1 1 0\n\x01"), "maximum value"},
         {"PNM samples missing", Bytes("P6 2 2 255\nabc"), "ends early"},
-        {"PNM sample above maxval", Bytes("P2 1 1 15 16"), "bad sample"},
+        {"PNM sample above maxval", Bytes("P2 1 1 15 16\n"), "bad sample"},
+        // Without the space or line end that follows every plain sample the
+        // last one may be cut: 25 could be the start of 255.
+        {"plain PGM cut in its last sample", Bytes("P2 4 1 255 255 255 255 25"), "ends inside a sample"},
+        {"plain PPM cut in its last sample", Bytes("P3 1 1 255 10 20 3"), "ends inside a sample"},
+        {"plain PGM cut after its header", Bytes("P2 2 1 255"), "ends early"},
         {"PNM too large", Bytes("P5 100000 100000 255\n"), "too large"},
     };
     for (const DamagedCase& c : cases) {
@@ -214,7 +220,8 @@ TEST(ImageReaders, FileErrorsNameTheFile) {
     Image image;
     std::string error;
     EXPECT_FALSE(ReadImageFile("/nonexistent/picture.png", &image, &error));
-    EXPECT_NE(error.find("/nonexistent/picture.png: cannot open"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot read /nonexistent/picture.png: No such file or directory"), std::string::npos)
+        << error;
 }
 
 TEST(ImageReaders, GrayAndRgbConversionsKeepNeutralsExact) {

@@ -63,7 +63,7 @@ TEST_F(PackCommand, CheckPassesOnTheBuiltInPackAndItsInstalledFile) {
     for (const std::string& pack : {std::string("@default"), std::string(SONTRA52_DEFAULT_PACK_PATH)}) {
         const Outcome outcome = RunCommand("pack check " + pack);
         EXPECT_EQ(outcome.status, 0) << outcome.output;
-        EXPECT_NE(outcome.output.find("ok: 34 blocks"), std::string::npos) << outcome.output;
+        EXPECT_NE(outcome.output.find("ok: 40 blocks"), std::string::npos) << outcome.output;
     }
 }
 
@@ -106,7 +106,7 @@ TEST_F(PackCommand, CheckNamesBadBlocksAndMissingIds) {
     };
     const Case cases[] = {
         {"matrix missing", [](Pack* p) { std::erase_if(p->blocks, [](const PackBlock& b) { return b.id == 420; }); },
-         "requested 301 position 1: refers to block 420, which the pack lacks"},
+         "requested 501 position 1: refers to block 420, which the pack lacks"},
         {"colour table missing",
          [](Pack* p) { std::erase_if(p->blocks, [](const PackBlock& b) { return b.id == 1612; }); },
          "refers to block 1612, which the pack lacks"},
@@ -125,8 +125,8 @@ TEST_F(PackCommand, CheckNamesBadBlocksAndMissingIds) {
          [](Pack* p) { const_cast<PackBlock*>(FindBlock(*p, BlockSpace::Requested, 421))->bytes[1] = 255; },
          "requested 421: dither matrix of 65536 cells"},
         {"id list without end word",
-         [](Pack* p) { const_cast<PackBlock*>(FindBlock(*p, BlockSpace::Requested, 303))->bytes.resize(8); },
-         "requested 303: id list has no 0xFFFF end word"},
+         [](Pack* p) { const_cast<PackBlock*>(FindBlock(*p, BlockSpace::Requested, 503))->bytes.resize(8); },
+         "requested 503: id list has no 0xFFFF end word"},
         {"calibration level out of range",
          [](Pack* p) { const_cast<PackBlock*>(FindBlock(*p, BlockSpace::Table, 512))->bytes[4] = 71; },
          "table 512: calibration level 71 of channel 0 outside 30..70"},
@@ -174,7 +174,7 @@ TEST_F(PackCommand, ExtractAddAndShowRoundTrip) {
 
     outcome = RunCommand("pack show " + pack + " 1700");
     EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_NE(outcome.output.find("kind 50, type 3, 17 points per axis, 6 channels"), std::string::npos)
+    EXPECT_NE(outcome.output.find("kind 50, type 1, 17 points per axis, 6 channels"), std::string::npos)
         << outcome.output;
     EXPECT_NE(outcome.output.find("gray override:"), std::string::npos) << outcome.output;
 
@@ -192,7 +192,7 @@ TEST_F(PackCommand, ShowDecodesEachKind) {
         const char* expected;
     };
     for (const Case& c :
-         {Case{"0", "70 records"}, Case{"0", "media:    0=Plain  1=Glossy"}, Case{"301", "0: 401  grid"},
+         {Case{"0", "70 records"}, Case{"0", "media:    0=Plain  1=Glossy"}, Case{"501", "0: 401  grid"},
           Case{"401", "32 breakpoints: 0 "}, Case{"423", "64 x 64 = 4096 cells, values 0 .. 4095, a permutation"},
           Case{"512 --table", "code 1, 6 channels, reference levels 50 50 50 50 50 50"},
           Case{"990", "levels 47 50 53 50 44 50"}, Case{"910", "curve 10:  64 128 192"}}) {

@@ -45,7 +45,8 @@ TEST(DefaultPack, CoversEveryDotSizeClassAndTableKind) {
     }
     EXPECT_EQ(classes, (std::set<int>{250, 350, 500}));
     EXPECT_EQ(channels, (std::set<int>{1, 4, 6}));
-    EXPECT_EQ(overrideTables, 1);
+    // The six-ink glossy small-dot table, once for dither and once for diffusion.
+    EXPECT_EQ(overrideTables, 2);
 }
 
 TEST(DefaultPack, DrivesEveryRecordThroughTheLibrary) {
@@ -71,8 +72,10 @@ TEST(DefaultPack, CalibrationRunsItsFourBlocks) {
     Session session;
     std::string error;
     ASSERT_TRUE(OpenSession(DefaultPack(), options, &session, &error)) << error;
-    const std::vector<int32_t> expected = {0,   1610, kRowMapId, kCurrentLevelsId, kCalibrationIndexId, kCurveSetId,
-                                           301, 401,  422};
+    // Error diffusion has its own six-ink tables (+5); the id list lies
+    // outside 300..399, so no density curve is applied.
+    const std::vector<int32_t> expected = {0,   1615, kRowMapId, kCurrentLevelsId, kCalibrationIndexId, kCurveSetId,
+                                           501, 401,  422};
     EXPECT_EQ(session.requested, expected);
     CloseSession(&session);
 }

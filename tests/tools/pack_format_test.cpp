@@ -139,6 +139,50 @@ TEST(PackFormat, SavingAPackWithDuplicateIdsIsRefused) {
     EXPECT_NE(error.find("entry 4 (table id 512): duplicate id"), std::string::npos) << error;
 }
 
+// Duplicates are found wherever they lie, also among many blocks, and the
+// same id in the two spaces is no duplicate. (How the loading time grows
+// with the block count is measured by bench_pack.)
+TEST(PackFormat, DuplicatesAmongManyBlocksAreFoundWhereverTheyLie) {
+    constexpr int32_t kBlocks = 200000;
+    Pack many;
+    many.blocks.resize(kBlocks);
+    for (int32_t i = 0; i < kBlocks; ++i) {
+        many.blocks[i].space = i % 2 == 0 ? BlockSpace::Requested : BlockSpace::Table;
+        many.blocks[i].id = i / 2;
+    }
+    const std::vector<uint8_t> distinct = SerializePack(many);
+    Pack parsed;
+    std::string error;
+    ASSERT_TRUE(ParsePack(distinct.data(), distinct.size(), &parsed, &error)) << error;
+    EXPECT_EQ(parsed.blocks.size(), static_cast<size_t>(kBlocks));
+
+    struct Case {
+        size_t entry;
+        int32_t id;  // given to that entry
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, 0, "entry 1 (table id 0)"},  // still distinct: the other space
+        {2, 0, "entry 2 (requested id 0): duplicate id"},
+        {kBlocks - 2, 0, "entry 199998 (requested id 0): duplicate id"},
+        {kBlocks - 1, 12345, "entry 199999 (table id 12345): duplicate id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<uint8_t> bytes = distinct;
+        StoreU32Le(bytes.data() + kPackHeaderSize + c.entry * kPackEntrySize + 4, static_cast<uint32_t>(c.id));
+        const bool duplicate = c.entry != 1;
+        EXPECT_EQ(ParsePack(bytes.data(), bytes.size(), &parsed, &error), !duplicate);
+        if (duplicate) {
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        }
+    }
+    many.blocks.back().space = BlockSpace::Requested;
+    many.blocks.back().id = 0;
+    EXPECT_FALSE(SavePackFile("/nonexistent/never-written.pack", many, &error));
+    EXPECT_NE(error.find("entry 199999 (requested id 0): duplicate id"), std::string::npos) << error;
+}
+
 TEST(PackFormat, MissingFileNamesThePath) {
     Pack pack;
     std::string error;

@@ -70,12 +70,12 @@ TEST(PrintCommand, ErrorsGiveOneMessageAStatusAndNoFiles) {
     const std::string flat = dir.File("flat.pgm");
     struct Case {
         std::string args;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"print" + out, "at least one input image"},
         {"print " + flat, "needs an output directory"},
-        {"print " + dir.File("missing.png") + out, "missing.png: no such file"},
+        {"print " + dir.File("missing.png") + out, "cannot read " + dir.File("missing.png") + ": No such file"},
         {"print " + dir.File("bad.png") + out, "bad.png: not a PNG, JPEG, TIFF or PNM image"},
         {"print " + flat + out + " --mode no-such-mode", "unknown print mode 'no-such-mode'"},
         {"print " + flat + out + " --brightness 80", "bad value '80' for --brightness"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "common/profile_index_text.h"
@@ -151,6 +152,35 @@ TEST(PrintModes, FiltersNarrowTheChoiceAndUnknownNamesListTheModes) {
         << error;
 }
 
+// Resolutions are host data: the ranking must neither overflow on extreme
+// ones nor take a wrapped 2 x y for a real x = 2y pair.
+TEST(PrintModes, ExtremeResolutionsRankBehindEveryUsualOne) {
+    Pack pack = DefaultPack();
+    PackBlock* index = const_cast<PackBlock*>(FindBlock(pack, BlockSpace::Requested, 0));
+    ASSERT_NE(index, nullptr);
+    std::string text(index->bytes.begin(), index->bytes.end());
+    size_t recordsStart = 0;
+    for (int line = 0; line < 3; ++line) recordsStart = text.find("\r\n", recordsStart) + 2;
+    const size_t recordsEnd = text.find("/end");
+    ASSERT_LT(recordsStart, recordsEnd);
+    // -1294967296 is 2 x 1,500,000,000 wrapped to 32 bits.
+    text.replace(recordsStart, recordsEnd - recordsStart,
+                 "1100\t301\tDiffusion\tPlain\t-1294967296\t1500000000\tStandard\t1\r\n"
+                 "1100\t301\tDiffusion\tPlain\t-2147483000\t5\tStandard\t1\r\n"
+                 "1100\t301\tDiffusion\tPlain\t1440\t720\tStandard\t1\r\n");
+    index->bytes.assign(text.begin(), text.end());
+    std::vector<PrintModeChoice> modes;
+    std::string error;
+    ASSERT_TRUE(ListPrintModes(pack, &modes, &error)) << error;
+    std::map<int32_t, std::vector<int32_t>> xByInks;
+    for (const PrintModeChoice& m : modes) xByInks[m.inks].push_back(m.mode.xResolution);
+    ASSERT_FALSE(xByInks.empty());
+    for (const auto& [inks, xs] : xByInks) {
+        ASSERT_EQ(xs.size(), 3u) << inks << " inks";
+        EXPECT_EQ(xs[0], 1440) << inks << " inks";
+    }
+}
+
 const PrintModeChoice& ModeNamed(const std::vector<PrintModeChoice>& modes, const std::string& prefix) {
     for (const PrintModeChoice& m : modes) {
         if (m.name.rfind(prefix, 0) == 0) return m;
@@ -253,6 +283,46 @@ TEST_F(SessionTest, FailuresNameTheStepTheBlockAndTheCode) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(session.cm, nullptr);
         EXPECT_EQ(session.halftone, nullptr);
+    }
+}
+
+// The library reads ResourceTable blocks without a length: a block shorter
+// than its kind must be refused before it goes into the table.
+TEST_F(SessionTest, ShortTableBlocksAreRefusedBeforeTheLibraryReadsThem) {
+    struct Case {
+        const char* name;
+        int32_t id;
+        std::vector<uint8_t> bytes;
+        bool calibrate;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"gamma of 2 bytes", SONTRA52_RES_GAMMA, {150, 0}, false, "table block 1: gamma of 2 bytes, must be 4"},
+        {"curve table of 100 bytes", SONTRA52_RES_CURVE_TABLE, std::vector<uint8_t>(100, 128), false,
+         "table block 256: curve table of 100 bytes, must be 768"},
+        {"calibration header of 5 bytes",
+         SONTRA52_RES_CALIBRATION,
+         {'C', 'W', ':', 1, 50},
+         true,
+         "table block 512: calibration header does not end with 254 255"},
+        {"channel table of 10 bytes", SONTRA52_RES_CHANNEL_TABLE, std::vector<uint8_t>(10, 0), false,
+         "table block 257: channel table of 10 bytes, must be 1024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pack pack = DefaultPack();
+        PackBlock block;
+        block.space = BlockSpace::Table;
+        block.id = c.id;
+        block.bytes = c.bytes;
+        PutBlock(&pack, block);
+        SessionOptions options = Options("photo-6ink-diffusion-720");
+        options.calibrate = c.calibrate;
+        Session session;
+        std::string error;
+        EXPECT_FALSE(OpenSession(pack, options, &session, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(session.cm, nullptr);
     }
 }
 

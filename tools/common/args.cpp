@@ -1,5 +1,6 @@
 #include "common/args.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,22 @@ bool ParseDimensions(const std::string& text, int32_t max, int32_t* width, int32
     return ParseInt(text.substr(0, x), 1, max, width) && ParseInt(text.substr(x + 1), 1, max, height);
 }
 
-void ReportError(const std::string& message) { std::fprintf(stderr, "sontra52: %s\n", message.c_str()); }
+void ReportError(const std::string& message) {
+    // One line whatever the message holds: a file name or a library's text
+    // may carry line ends of its own.
+    std::string line = message;
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    std::string shown;
+    for (const char c : line) {
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r' || c == '\t') {
+            shown += ' ';
+        } else {
+            shown += c;
+        }
+    }
+    std::fprintf(stderr, "sontra52: %s\n", shown.c_str());
+}
 
 }  // namespace sontra52::tools

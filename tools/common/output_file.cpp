@@ -1,75 +1,146 @@
 #include "common/output_file.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 namespace sontra52::tools {
+namespace {
+
+// Writes what the stream buffers and syncs it; errno tells why on failure.
+bool FlushAndClose(OutputFile* output) {
+    bool ok = std::ferror(output->file) == 0;
+    int cause = ok ? 0 : EIO;
+    if (ok && (std::fflush(output->file) != 0 || fsync(fileno(output->file)) != 0)) {
+        ok = false;
+        cause = errno;
+    }
+    if (std::fclose(output->file) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    output->file = nullptr;
+    output->temporary.fd = -1;  // closed with the stream
+    errno = cause;
+    return ok;
+}
+
+// A hard link to the previous file, under a fresh hidden name beside it:
+// link() never replaces or follows anything at the new name.
+bool KeepPrevious(const std::string& target, std::string* backup) {
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path path(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name =
+            (path.parent_path() / ("." + path.filename().string() + ".old-" + std::to_string(getpid()) + "-" +
+                                   std::to_string(counter.fetch_add(1))))
+                .string();
+        if (link(target.c_str(), name.c_str()) == 0) {
+            *backup = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+}  // namespace
 
 bool OpenOutput(const std::string& path, OutputFile* output, std::string* error) {
     *output = OutputFile{};
-    const std::filesystem::path target(path);
-    std::filesystem::path temp = target.parent_path() / ("." + target.filename().string() + ".XXXXXX");
-    std::string pattern = temp.string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        *error = "cannot create " + path + ": " + std::strerror(errno);
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        *error = WriteFailure(path, EISDIR);
         return false;
     }
-    // mkstemp makes the file private; outputs are ordinary files.
-    fchmod(fd, 0644);
-    output->file = fdopen(fd, "wb");
+    if (!CreateTemporary(path, &output->temporary, error)) return false;
+    output->file = fdopen(output->temporary.fd, "wb");
     if (output->file == nullptr) {
-        *error = "cannot create " + path + ": " + std::strerror(errno);
-        close(fd);
-        unlink(pattern.c_str());
+        *error = WriteFailure(path, errno);
+        DiscardTemporary(&output->temporary);
         return false;
     }
     output->path = path;
-    output->tempPath = pattern;
     return true;
 }
 
 bool CommitOutput(OutputFile* output, std::string* error) {
-    if (output->file == nullptr) {
-        *error = "internal error: " + output->path + " was not open";
-        return false;
-    }
-    const bool written = std::ferror(output->file) == 0;
-    const bool closed = std::fclose(output->file) == 0;
-    output->file = nullptr;
-    if (!written || !closed) {
-        *error = "cannot write " + output->path + ": " + std::strerror(errno);
-        unlink(output->tempPath.c_str());
-        return false;
-    }
-    if (std::rename(output->tempPath.c_str(), output->path.c_str()) != 0) {
-        *error = "cannot write " + output->path + ": " + std::strerror(errno);
-        unlink(output->tempPath.c_str());
-        return false;
-    }
-    return true;
+    std::vector<OutputFile> one(1);
+    std::swap(one[0], *output);
+    const bool ok = CommitOutputs(&one, error);
+    std::swap(one[0], *output);
+    return ok;
 }
 
 void AbortOutput(OutputFile* output) {
-    if (output->file != nullptr) std::fclose(output->file);
+    if (output->file != nullptr) {
+        std::fclose(output->file);
+        output->temporary.fd = -1;
+    }
     output->file = nullptr;
-    if (!output->tempPath.empty()) unlink(output->tempPath.c_str());
-    output->tempPath.clear();
+    DiscardTemporary(&output->temporary);
 }
 
 bool CommitOutputs(std::vector<OutputFile>* outputs, std::string* error) {
-    for (size_t i = 0; i < outputs->size(); ++i) {
-        if (!CommitOutput(&(*outputs)[i], error)) {
-            for (size_t j = i + 1; j < outputs->size(); ++j) AbortOutput(&(*outputs)[j]);
+    // 1. Every file complete on the disk, before any target changes.
+    for (OutputFile& output : *outputs) {
+        if (output.file == nullptr) {
+            *error = "internal error: " + output.path + " was not open";
+            AbortOutputs(outputs);
+            return false;
+        }
+        if (!FlushAndClose(&output)) {
+            *error = WriteFailure(output.path, errno);
+            AbortOutputs(outputs);
             return false;
         }
     }
+    // 2. The renames, each target's previous file kept until all are done.
+    const CommitSection section;
+    std::vector<std::string> previous(outputs->size());
+    size_t renamed = 0;
+    int cause = 0;
+    for (; renamed < outputs->size(); ++renamed) {
+        OutputFile& output = (*outputs)[renamed];
+        struct stat existing {};
+        if (lstat(output.path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode) &&
+            !KeepPrevious(output.path, &previous[renamed])) {
+            cause = errno;
+            break;
+        }
+        if (std::rename(output.temporary.path.c_str(), output.path.c_str()) != 0) {
+            cause = errno;
+            if (!previous[renamed].empty()) unlink(previous[renamed].c_str());
+            previous[renamed].clear();
+            break;
+        }
+        ForgetTemporary(&output.temporary);
+        output.temporary.path.clear();
+    }
+    if (renamed < outputs->size()) {
+        *error = WriteFailure((*outputs)[renamed].path, cause);
+        // Back to the previous set: restore or remove what this run renamed.
+        for (size_t k = 0; k < renamed; ++k) {
+            const std::string& target = (*outputs)[k].path;
+            if (previous[k].empty()) {
+                unlink(target.c_str());
+            } else {
+                std::rename(previous[k].c_str(), target.c_str());
+            }
+        }
+        AbortOutputs(outputs);
+        return false;
+    }
+    for (const std::string& backup : previous) {
+        if (!backup.empty()) unlink(backup.c_str());
+    }
+    if (!outputs->empty()) SyncDirectoryOf(outputs->front().path);
     return true;
 }
 
@@ -77,15 +148,29 @@ void AbortOutputs(std::vector<OutputFile>* outputs) {
     for (OutputFile& output : *outputs) AbortOutput(&output);
 }
 
-bool EnsureDirectory(const std::string& path, std::string* error) {
+bool EnsureDirectory(const std::string& path, std::string* error, std::vector<std::string>* created) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return true;
+    // The missing directories, innermost first, so a caller can remove them again.
+    std::vector<std::string> missing;
+    for (std::filesystem::path p = path; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p.string());
+        if (p == p.parent_path()) break;
+    }
     std::filesystem::create_directories(path, ec);
     if (ec || !std::filesystem::is_directory(path)) {
         *error = "cannot create the directory " + path + (ec ? ": " + ec.message() : std::string());
         return false;
     }
+    if (created != nullptr) created->insert(created->end(), missing.rbegin(), missing.rend());
     return true;
+}
+
+void RemoveEmptyDirectories(const std::vector<std::string>& created) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+        std::error_code ec;
+        if (std::filesystem::is_empty(*it, ec)) std::filesystem::remove(*it, ec);
+    }
 }
 
 }  // namespace sontra52::tools

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "internal/sontra52_blocks.h"
+
 namespace sontra52::tools {
 
 struct ProfileRecord {
@@ -36,12 +38,12 @@ struct ProfileIndex {
 
 // The library's own capacities; a text beyond them is rejected here, since
 // the library would not read it as written.
-inline constexpr size_t kProfileMaxRecords = 100;
-inline constexpr size_t kProfileMaxNameLength = 11;
-inline constexpr size_t kProfileMaxMethods = 12;
-inline constexpr size_t kProfileMaxMedia = 32;
-inline constexpr size_t kProfileMaxModes = 12;
-inline constexpr size_t kProfileMaxField = 255;
+inline constexpr size_t kProfileMaxRecords = blocks::kIndexMaxRecords;
+inline constexpr size_t kProfileMaxNameLength = blocks::kIndexMaxNameLength;
+inline constexpr size_t kProfileMaxMethods = blocks::kIndexMaxMethodNames;
+inline constexpr size_t kProfileMaxMedia = blocks::kIndexMaxMediumNames;
+inline constexpr size_t kProfileMaxModes = blocks::kIndexMaxModeNames;
+inline constexpr size_t kProfileMaxField = blocks::kIndexMaxFieldLength;
 
 // Reads the text with the library's field and line rules, never beyond size
 // (a NUL or the end-of-text mark 26 ends it earlier). On failure returns

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "common/result_codes.h"
+#include "pack/resource_blocks.h"
 
 namespace sontra52::tools {
 namespace {
@@ -73,14 +74,25 @@ bool OpenSession(const Pack& pack, const SessionOptions& options, Session* sessi
     session->gammaValue = options.gamma;
 
     std::vector<TableEntry> entries;
+    // The library reads these blocks as far as their format implies, without
+    // a length: each is checked whole before it goes into the table.
+    const auto take = [&](const PackBlock* block) {
+        std::string why;
+        if (!CheckTableBlock(block->id, block->bytes, &why)) {
+            *error = "table block " + std::to_string(block->id) + ": " + why;
+            return false;
+        }
+        entries.push_back({block->id, block->bytes.data()});
+        return true;
+    };
     if (options.gamma != 0) {
         entries.push_back({SONTRA52_RES_GAMMA, &session->gammaValue});
     } else if (const PackBlock* gamma = FindBlock(pack, BlockSpace::Table, SONTRA52_RES_GAMMA)) {
-        entries.push_back({SONTRA52_RES_GAMMA, gamma->bytes.data()});
+        if (!take(gamma)) return false;
     }
     for (int32_t id : {SONTRA52_RES_CURVE_TABLE, SONTRA52_RES_CHANNEL_TABLE}) {
-        if (const PackBlock* block = FindBlock(pack, BlockSpace::Table, id))
-            entries.push_back({id, block->bytes.data()});
+        const PackBlock* block = FindBlock(pack, BlockSpace::Table, id);
+        if (block != nullptr && !take(block)) return false;
     }
     if (options.calibrate) {
         const PackBlock* header = FindBlock(pack, BlockSpace::Table, SONTRA52_RES_CALIBRATION);
@@ -88,7 +100,7 @@ bool OpenSession(const Pack& pack, const SessionOptions& options, Session* sessi
             *error = "the pack has no calibration header (table block 512) for --calibrate";
             return false;
         }
-        entries.push_back({SONTRA52_RES_CALIBRATION, header->bytes.data()});
+        if (!take(header)) return false;
     }
     BuildResourceTable(entries, &session->resourceTable);
 

@@ -12,8 +12,11 @@ namespace sontra52::tools {
 namespace {
 
 struct DotClass {
-    int size;        // densityLow of the tables, the dot-size class
-    int32_t idList;  // 300..399: the dither modes also get the density curve
+    int size;  // densityLow of the tables, the dot-size class
+    // Outside 300..399, so the dither modes do not get the library's density
+    // curve on top of their dot counts: every engine then prints a table byte
+    // alike and one table serves dither and diffusion.
+    int32_t idList;
     int32_t grid;
     int gridShape;  // GridBreakpoints shape: larger dots, fewer highlight levels to resolve
     int32_t matrixEqual;
@@ -25,9 +28,9 @@ constexpr int32_t kMatrix1440 = 422;
 constexpr int32_t kMatrix64 = 423;
 
 constexpr DotClass kClasses[] = {
-    {250, 301, 401, 4, kMatrix128},
-    {350, 302, 402, 3, kMatrix128},
-    {500, 303, 403, 2, kMatrix64},
+    {250, 501, 401, 4, kMatrix128},
+    {350, 502, 402, 3, kMatrix128},
+    {500, 503, 403, 2, kMatrix64},
 };
 
 struct Resolution {
@@ -59,9 +62,11 @@ struct Family {
     std::vector<const char*> modes;    // names in kModeNames
 };
 
-// Table id: 1000 + 100 x channels + 10 x medium + dot class index.
-int32_t TableId(InkFamily inks, int medium, int dotClass) {
-    return 1000 + 100 * static_cast<int32_t>(inks) + 10 * medium + dotClass;
+// Table id: 1000 + 100 x channels + 10 x medium + dot class index, + 5 for
+// the six-ink tables written for error diffusion (their light bytes differ).
+int32_t TableId(InkFamily inks, int medium, int dotClass, bool diffusion) {
+    const int32_t method = diffusion && inks == InkFamily::SixInks ? 5 : 0;
+    return 1000 + 100 * static_cast<int32_t>(inks) + 10 * medium + dotClass + method;
 }
 
 PackBlock Block(BlockSpace space, int32_t id, BlockKind kind, std::string name, std::vector<uint8_t> bytes) {
@@ -86,18 +91,25 @@ std::vector<Family> Families() {
 
 void AddTables(Pack* pack) {
     for (const Family& family : Families()) {
-        for (int medium = 0; medium < 2; ++medium) {
-            for (int c = 0; c < 3; ++c) {
-                ModelTableDesign design;
-                design.family = family.inks;
-                design.glossy = kMedia[medium].glossy;
-                design.dotClass = kClasses[c].size;
-                // One table carries a gray override: six inks, glossy, small dots.
-                design.grayOverride = family.inks == InkFamily::SixInks && design.glossy && c == 0;
-                const std::string name = std::string(family.label) + " " + kMedia[medium].name + " " +
-                                         std::to_string(design.dotClass) + (design.grayOverride ? " override" : "");
-                pack->blocks.push_back(Block(BlockSpace::Requested, TableId(family.inks, medium, c),
-                                             BlockKind::ColorTable, name, EncodeColorTable(BuildModelTable(design))));
+        const bool ownDiffusion = family.inks == InkFamily::SixInks;
+        for (const bool diffusion : {false, true}) {
+            if (diffusion && !ownDiffusion) continue;
+            for (int medium = 0; medium < 2; ++medium) {
+                for (int c = 0; c < 3; ++c) {
+                    ModelTableDesign design;
+                    design.family = family.inks;
+                    design.glossy = kMedia[medium].glossy;
+                    design.dotClass = kClasses[c].size;
+                    design.diffusion = diffusion;
+                    // A gray override on six inks, glossy, small dots (both methods).
+                    design.grayOverride = family.inks == InkFamily::SixInks && design.glossy && c == 0;
+                    const std::string name = std::string(family.label) + " " + kMedia[medium].name + " " +
+                                             std::to_string(design.dotClass) + (diffusion ? " diffusion" : "") +
+                                             (design.grayOverride ? " override" : "");
+                    pack->blocks.push_back(Block(BlockSpace::Requested, TableId(family.inks, medium, c, diffusion),
+                                                 BlockKind::ColorTable, name,
+                                                 EncodeColorTable(BuildModelTable(design))));
+                }
             }
         }
     }
@@ -115,7 +127,8 @@ IndexText BuildIndex() {
             for (const char* mode : family.modes) {
                 for (int medium = 0; medium < 2; ++medium) {
                     for (const Resolution& res : kResolutions) {
-                        index.records.push_back({TableId(family.inks, medium, res.dotClass),
+                        const bool diffusion = std::string(method) == "Diffusion";
+                        index.records.push_back({TableId(family.inks, medium, res.dotClass, diffusion),
                                                  kClasses[res.dotClass].idList, method, kMedia[medium].name, res.x,
                                                  res.y, mode, family.variant});
                     }

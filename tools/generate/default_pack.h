@@ -5,17 +5,19 @@
 
 #include <cstdint>
 
+#include "internal/sontra52_blocks.h"
 #include "pack/pack.h"
+#include "sontra52.h"
 
 namespace sontra52::tools {
 
 // Ids of the built-in pack.
-inline constexpr int32_t kProfileIndexId = 0;
-inline constexpr int32_t kCalibrationIndexId = 900;
+using blocks::kCalibrationIndexId;
+using blocks::kProfileIndexId;
 inline constexpr int32_t kCurveSetId = 910;
-inline constexpr int32_t kRowMapId = 980;
-inline constexpr int32_t kCurrentLevelsId = 990;
-inline constexpr int32_t kCalibrationHeaderId = 512;
+using blocks::kCurrentLevelsId;
+using blocks::kRowMapId;
+inline constexpr int32_t kCalibrationHeaderId = SONTRA52_RES_CALIBRATION;
 
 // Profile variants: the number of inks of the printer.
 inline constexpr int32_t kBlackVariant = 1;

@@ -1,5 +1,10 @@
 #include "generate/model_tables.h"
 
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include "colour/printer_inversion.h"
 #include "generate/printer_model.h"
 
 namespace sontra52::tools {
@@ -8,6 +13,59 @@ namespace {
 constexpr uint8_t kGrayOverrideKind = 50;
 constexpr int16_t kFullInkDensity = 100;
 constexpr int16_t kDotLevels = 2;  // one-bit dots: two output levels per ink
+// The neutral gray override: black from the first step.
+constexpr double kOverrideBlackStart = 0.0;
+constexpr double kDefaultBlackStart = 0.25;
+
+// One inversion per printer and medium: the tables of the three dot-size
+// classes and both methods share it (the chain prints a covered area alike
+// in each; only how the bytes are written differs).
+const Inversion& CachedInversion(int planes, bool glossy, double blackStart) {
+    static std::map<std::tuple<int, bool, double>, Inversion> cache;
+    const auto key = std::make_tuple(planes, glossy, blackStart);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        found = cache.emplace(key, PrepareInversion(DesignOfPrinter(planes, glossy), blackStart)).first;
+    }
+    return found->second;
+}
+
+// The inverted amounts of every node of the 17-point grid, once per printer.
+InkAmounts CachedAmounts(const Inversion& inversion, int r, int g, int b) {
+    static std::map<std::pair<const Inversion*, int>, InkAmounts> cache;
+    const auto key = std::make_pair(&inversion, (r << 16) | (g << 8) | b);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        const uint8_t rgb[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+        found = cache.emplace(key, InvertColour(inversion, WantedColour(rgb, inversion.blackY), nullptr)).first;
+    }
+    return found->second;
+}
+
+// Black alone for a gray level, onto the black ink's own black: what a gray
+// source prints in every ink set (the gray column and the one-ink tables).
+uint8_t BlackOnlyNode(int level) {
+    const Inversion& black = CachedInversion(1, false, kDefaultBlackStart);
+    uint8_t node = 0;
+    AmountsToNode(black.design, CachedAmounts(black, level, level, level), &node);
+    return node;
+}
+
+// The two-level engine prints only the eight corners of a four-ink table:
+// they are the printer's own paper white, primaries, secondaries and black.
+bool FourInkCorner(const Inversion& inversion, int r, int g, int b, uint8_t* out) {
+    const auto corner = [](int v) { return v == 0 || v == 255; };
+    if (!corner(r) || !corner(g) || !corner(b)) return false;
+    if (r == 0 && g == 0 && b == 0) {
+        AmountsToNode(inversion.design, inversion.black, out);
+        return true;
+    }
+    out[0] = static_cast<uint8_t>(255 - r);
+    out[1] = static_cast<uint8_t>(255 - g);
+    out[2] = static_cast<uint8_t>(255 - b);
+    out[3] = 0;
+    return true;
+}
 
 }  // namespace
 
@@ -40,35 +98,43 @@ void SampleTable(const std::vector<uint8_t>& axis, int channels, const NodeFunct
     }
 }
 
-NodeFunction ModelNodes(InkFamily family, bool glossy) {
-    const InkModel model = glossy ? GlossyModel() : PlainPaperModel();
+NodeFunction ModelNodes(InkFamily family, bool glossy, bool diffusion, int dotClass) {
     switch (family) {
         case InkFamily::Black:
-            return [](int r, int g, int b, uint8_t* out) { out[0] = BlackFromRgb(r, g, b); };
-        case InkFamily::FourInks:
-            return [model](int r, int g, int b, uint8_t* out) {
-                const Cmyk inks = CmykFromRgb(model, r, g, b);
-                out[0] = static_cast<uint8_t>(inks.c);
-                out[1] = static_cast<uint8_t>(inks.m);
-                out[2] = static_cast<uint8_t>(inks.y);
-                out[3] = static_cast<uint8_t>(inks.k);
+            return [](int r, int g, int b, uint8_t* out) {
+                // A gray mode prints the luminance of colour input.
+                out[0] = BlackOnlyNode((77 * r + 150 * g + 29 * b + 128) >> 8);
             };
+        case InkFamily::FourInks: {
+            const Inversion* inversion = &CachedInversion(4, glossy, kDefaultBlackStart);
+            return [inversion](int r, int g, int b, uint8_t* out) {
+                if (FourInkCorner(*inversion, r, g, b, out)) return;
+                AmountsToNode(inversion->design, CachedAmounts(*inversion, r, g, b), out);
+            };
+        }
         case InkFamily::SixInks:
             break;
     }
-    return [model](int r, int g, int b, uint8_t* out) { SixInksFromCmyk(CmykFromRgb(model, r, g, b), out); };
+    const Inversion* inversion = &CachedInversion(6, glossy, kDefaultBlackStart);
+    return [inversion, diffusion, dotClass](int r, int g, int b, uint8_t* out) {
+        AmountsToNode(inversion->design, CachedAmounts(*inversion, r, g, b), out, diffusion, dotClass);
+    };
 }
 
 ColorTable BuildModelTable(const ModelTableDesign& design) {
     ColorTable table;
     const int channels = static_cast<int>(design.family);
-    // Type 3 (black curve for black-only gray) where a colour ink set can
-    // print gray with black alone; type 1 elsewhere.
-    table.type = design.family == InkFamily::SixInks ? 3 : 1;
+    // Type 1: the gray column replaces the gray axis for gray sources, with no
+    // black curve on top (the gray column is already measured through the
+    // chain, dot gain included).
+    table.type = 1;
     table.densityLow = static_cast<int16_t>(design.dotClass);
     table.densityHigh = kFullInkDensity;
+    // Four-ink tables serve two-level dithering, which prints only their
+    // corners: no ink-balance corrections, so the corners stay the printer's
+    // own solids.
     for (int16_t& level : table.levels) level = kDotLevels;
-    if (design.family != InkFamily::Black) {
+    if (design.family == InkFamily::SixInks) {
         // Modest ink-balance corrections for the vivid colour mode: trim a
         // dominant ink by a few percent, and on glossy media lift saturation.
         const uint8_t dominant[3] = {6, 8, 4};
@@ -81,24 +147,17 @@ ColorTable BuildModelTable(const ModelTableDesign& design) {
         }
         table.saturationBoost = static_cast<int8_t>(design.glossy ? 5 : 0);
     }
-    SampleTable(EvenAxis(design.points), channels, ModelNodes(design.family, design.glossy), &table);
-    if (design.grayOverride) {
+    SampleTable(EvenAxis(design.points), channels,
+                ModelNodes(design.family, design.glossy, design.diffusion, design.dotClass), &table);
+    for (size_t j = 0; j < table.axis.size(); ++j) table.grayColumn[j] = BlackOnlyNode(table.axis[j]);
+    if (design.grayOverride && design.family != InkFamily::Black) {
         table.kind = kGrayOverrideKind;
-        const InkModel neutral = NeutralGrayModel();
+        const Inversion& neutral = CachedInversion(channels, design.glossy, kOverrideBlackStart);
         table.grayOverride.clear();
         for (uint8_t level : table.axis) {
             uint8_t node[6] = {};
-            const Cmyk inks = CmykFromRgb(neutral, level, level, level);
-            if (design.family == InkFamily::SixInks) {
-                SixInksFromCmyk(inks, node);
-            } else if (design.family == InkFamily::FourInks) {
-                node[0] = static_cast<uint8_t>(inks.c);
-                node[1] = static_cast<uint8_t>(inks.m);
-                node[2] = static_cast<uint8_t>(inks.y);
-                node[3] = static_cast<uint8_t>(inks.k);
-            } else {
-                node[0] = BlackOnlyGray(level);
-            }
+            AmountsToNode(neutral.design, CachedAmounts(neutral, level, level, level), node, design.diffusion,
+                          design.dotClass);
             table.grayOverride.insert(table.grayOverride.end(), node, node + channels);
         }
     }

@@ -26,11 +26,13 @@ struct ModelTableDesign {
     int dotClass = 350;  // 250, 350 or 500
     int points = 17;
     bool grayOverride = false;  // table kind 50 with a neutral-gray override
+    bool diffusion = false;     // six inks: light bytes written for error diffusion
 };
 
 ColorTable BuildModelTable(const ModelTableDesign& design);
 
-// The node function of the printer model for an ink family and medium.
-NodeFunction ModelNodes(InkFamily family, bool glossy);
+// The node function of the printer model for an ink family and medium (and,
+// for six inks, the halftone method and dot-size class).
+NodeFunction ModelNodes(InkFamily family, bool glossy, bool diffusion = false, int dotClass = 350);
 
 }  // namespace sontra52::tools

@@ -1,8 +1,8 @@
 #include "image/image.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "pack/file_io.h"
 
 namespace sontra52::tools {
 
@@ -33,21 +33,8 @@ bool ReadImageMemory(const uint8_t* data, size_t size, Image* image, std::string
 }
 
 bool ReadImageFile(const std::string& path, Image* image, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = path + ": cannot open: " + std::strerror(errno);
-        return false;
-    }
     std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        *error = path + ": cannot read";
-        return false;
-    }
+    if (!ReadWholeFile(path, &bytes, error)) return false;
     std::string why;
     if (!ReadImageMemory(bytes.data(), bytes.size(), image, &why)) {
         *error = path + ": " + why;

@@ -1,6 +1,8 @@
 #include "image/png_write.h"
 
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 
 #include "common/output_file.h"
 
@@ -9,14 +11,17 @@ namespace {
 
 void OnError(png_structp png, png_const_charp message) {
     auto* writer = static_cast<PngRowWriter*>(png_get_error_ptr(png));
-    std::snprintf(writer->message, sizeof writer->message, "%s", message);
+    // libpng says only "Write Error" when the stream fails; errno says why.
+    const int cause = errno;
+    const bool streamFailed = std::strcmp(message, "Write Error") == 0 && cause != 0;
+    std::snprintf(writer->message, sizeof writer->message, "%s", streamFailed ? std::strerror(cause) : message);
     png_longjmp(png, 1);
 }
 
 void OnWarning(png_structp, png_const_charp) {}
 
 bool Fail(PngRowWriter* writer, std::string* error) {
-    *error = std::string("cannot write PNG: ") + writer->message;
+    *error = writer->message;  // the caller names the file
     DestroyPngRowWriter(writer);
     return false;
 }
@@ -87,6 +92,7 @@ bool WritePngFile(const std::string& path, const Image& image, std::string* erro
     }
     ok = ok && FinishPngRowWriter(&writer, error);
     if (!ok) {
+        *error = "cannot write " + path + ": " + *error;
         AbortOutput(&output);
         return false;
     }

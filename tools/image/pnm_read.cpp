@@ -69,6 +69,17 @@ bool ReadPnm(const uint8_t* data, size_t size, Image* image, std::string* error)
         *error = "unsupported PNM maximum value " + std::to_string(maxval);
         return false;
     }
+    // Every sample takes at least one byte of the file (a plain one also its
+    // space, a raw bitmap one bit): a short file is refused before the pixels
+    // are allocated, so a forged header cannot make it reserve gigabytes.
+    const uint64_t samples = uint64_t{width} * height * static_cast<uint64_t>(channels);
+    const uint64_t leastBytes = bitmap ? (raw ? uint64_t{height} * ((width + 7) / 8) : samples)
+                                       : (raw ? samples * (maxval > 255 ? 2 : 1) : 2 * samples - 1);
+    if (samples > 0 && samples <= 3 * kMaxImagePixels && size - cursor.at < leastBytes) {
+        *error = "the PNM data ends early: " + std::to_string(size - cursor.at) + " bytes for " +
+                 std::to_string(width) + " x " + std::to_string(height) + " pixels";
+        return false;
+    }
     if (!AllocateImage(width, height, channels, image, error)) return false;
     // The raw forms have exactly one whitespace byte before the samples.
     if (raw) {
@@ -111,6 +122,13 @@ bool ReadPnm(const uint8_t* data, size_t size, Image* image, std::string* error)
             uint32_t v = 0;
             if (!raw) {
                 if (!ReadDecimal(&cursor, &v)) return truncated();
+                // A plain sample ends at a space or line end; one that runs
+                // into the end of the file may have lost its last digits.
+                if (cursor.at == size) {
+                    *error = "the PNM data ends inside a sample";
+                    *image = Image{};
+                    return false;
+                }
             } else if (sampleBytes == 2) {
                 v = (uint32_t{data[cursor.at]} << 8) | data[cursor.at + 1];
                 cursor.at += 2;

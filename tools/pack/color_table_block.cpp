@@ -7,18 +7,18 @@
 namespace sontra52::tools {
 namespace {
 
-constexpr size_t kKindAt = 15;
-constexpr size_t kTypeAt = 24;
-constexpr size_t kDominantTrimAt = 32;
-constexpr size_t kPairShiftAt = 36;
-constexpr size_t kSaturationBoostAt = 39;
-constexpr size_t kPairTrimAt = 42;
-constexpr size_t kDensityLowAt = 48;
-constexpr size_t kDensityHighAt = 50;
-constexpr size_t kReservedAt = 52;
-constexpr size_t kLevelsAt = 64;
-constexpr size_t kPointsAt = 72;
-constexpr size_t kChannelsAt = 75;
+constexpr size_t kKindAt = blocks::kTableKindAt;
+constexpr size_t kTypeAt = blocks::kTableTypeAt;
+using blocks::kChannelsAt;
+using blocks::kDensityHighAt;
+using blocks::kDensityLowAt;
+using blocks::kDominantTrimAt;
+using blocks::kLevelsAt;
+using blocks::kPairShiftAt;
+using blocks::kPairTrimAt;
+using blocks::kPointsAt;
+using blocks::kReservedAt;
+using blocks::kSaturationBoostAt;
 
 size_t NodeBytes(size_t points, size_t channels) { return points * points * points * channels; }
 

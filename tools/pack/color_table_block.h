@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "internal/sontra52_blocks.h"
+
 namespace sontra52::tools {
 
 struct ColorTable {
@@ -26,9 +28,9 @@ struct ColorTable {
     std::vector<uint8_t> grayOverride;  // N x channels
 };
 
-inline constexpr int kMaxTablePoints = 32;
-inline constexpr int kMaxTableChannels = 6;
-inline constexpr size_t kColorTableHeaderSize = 76;
+inline constexpr int kMaxTablePoints = blocks::kMaxGridPoints;
+using blocks::kColorTableHeaderSize;
+using blocks::kMaxTableChannels;
 
 std::vector<uint8_t> EncodeColorTable(const ColorTable& table);
 

@@ -1,5 +1,8 @@
 // sontra52 pack list|show|extract|add|check: inspect, edit and validate
 // resource packs.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -145,17 +148,26 @@ int Add(const Arguments& args) {
                     " (--force adds it anyway)");
         return kExitFailure;
     }
+    // A link is written through to the pack it names. The pack is read and
+    // rewritten under a lock, so a concurrent add cannot lose this block or
+    // its own.
+    std::string target;
+    DirectoryLock lock;
+    if (!ResolveLinks(path, &target, &error) || !lock.Lock(target, &error)) {
+        ReportError(error);
+        return kExitFailure;
+    }
     Pack pack;
-    std::FILE* existing = std::fopen(path.c_str(), "rb");
-    if (existing != nullptr) {
-        std::fclose(existing);
-        if (!LoadPackFile(path, &pack, &error)) {
-            ReportError(error);
-            return kExitFailure;
-        }
+    // Only a pack that does not exist is created; one that cannot be read
+    // is an error and stays as it is.
+    struct stat info {};
+    const bool exists = stat(target.c_str(), &info) == 0 || errno != ENOENT;
+    if (exists && !LoadPackFile(target, &pack, &error)) {
+        ReportError(error);
+        return kExitFailure;
     }
     PutBlock(&pack, std::move(block));
-    if (!SavePackFile(path, pack, &error)) {
+    if (!SavePackFile(target, pack, &error)) {
         ReportError(error);
         return kExitFailure;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "pack/byte_order.h"
 #include "pack/file_io.h"
@@ -34,6 +35,10 @@ constexpr KindEntry kKindNames[] = {
     {BlockKind::ChannelTable, "channel-table"},
     {BlockKind::CalibrationHeader, "calibration-header"},
 };
+
+// One number per (space, id), for the duplicate checks: a hash set keeps
+// loading and saving linear in the number of blocks.
+uint64_t BlockKey(uint8_t space, int32_t id) { return uint64_t{space} << 32 | static_cast<uint32_t>(id); }
 
 std::string Describe(size_t entry, uint8_t space, int32_t id) {
     const char* spaceName = space == 0 ? "requested" : space == 1 ? "table" : "?";
@@ -103,6 +108,8 @@ bool ParsePack(const uint8_t* data, size_t size, Pack* pack, std::string* error)
     }
     Pack parsed;
     parsed.blocks.reserve(count);
+    std::unordered_set<uint64_t> seen;
+    seen.reserve(count);
     uint64_t expectedOffset = directoryEnd;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* entry = data + kPackHeaderSize + i * kPackEntrySize;
@@ -126,9 +133,7 @@ bool ParsePack(const uint8_t* data, size_t size, Pack* pack, std::string* error)
                                    std::to_string(offset) + " run past the end of the pack (" + std::to_string(size) +
                                    " bytes)");
         }
-        if (FindBlock(parsed, static_cast<BlockSpace>(space), id) != nullptr) {
-            return Fail(error, what + ": duplicate id");
-        }
+        if (!seen.insert(BlockKey(space, id)).second) return Fail(error, what + ": duplicate id");
         PackBlock block;
         block.space = static_cast<BlockSpace>(space);
         block.id = id;
@@ -182,18 +187,19 @@ bool SavePackFile(const std::string& path, const Pack& pack, std::string* error)
     // Refuse what the loader would refuse, rather than write a pack that
     // cannot be read back.
     uint64_t size = kPackHeaderSize + pack.blocks.size() * kPackEntrySize;
+    std::unordered_set<uint64_t> seen;
+    seen.reserve(pack.blocks.size());
     for (size_t i = 0; i < pack.blocks.size(); ++i) {
         const PackBlock& block = pack.blocks[i];
         size += block.bytes.size();
-        for (size_t j = 0; j < i; ++j) {
-            if (pack.blocks[j].space == block.space && pack.blocks[j].id == block.id) {
-                *error = path + ": " + Describe(i, static_cast<uint8_t>(block.space), block.id) + ": duplicate id";
-                return false;
-            }
+        const auto space = static_cast<uint8_t>(block.space);
+        if (!seen.insert(BlockKey(space, block.id)).second) {
+            *error = "cannot write " + path + ": " + Describe(i, space, block.id) + ": duplicate id";
+            return false;
         }
     }
     if (size > UINT32_MAX) {
-        *error = path + ": a pack holds at most 4 GiB";
+        *error = "cannot write " + path + ": a pack holds at most 4 GiB";
         return false;
     }
     return WriteFileAtomically(path, SerializePack(pack), error);

@@ -1,13 +1,13 @@
 #include "pack/resource_blocks.h"
 
 #include "pack/byte_order.h"
+#include "sontra52.h"
 
 namespace sontra52::tools {
 namespace {
 
 constexpr uint16_t kIdListEnd = 0xFFFF;
 constexpr size_t kMatrixHeaderSize = 4;
-constexpr size_t kCurveSetSize = 21 * 256;
 
 bool Fail(std::string* error, const std::string& message) {
     *error = message;
@@ -135,11 +135,11 @@ bool CheckRowMap(const std::vector<uint8_t>& block, size_t channels, std::string
 }
 
 bool CheckCurveSet(const std::vector<uint8_t>& block, std::string* error) {
-    return CheckFixedLength(block, kCurveSetSize, "curve set", error);
+    return CheckFixedLength(block, blocks::kCurveSetSize, "curve set", error);
 }
 
 bool CheckGamma(const std::vector<uint8_t>& block, std::string* error) {
-    if (!CheckFixedLength(block, 4, "gamma", error)) return false;
+    if (!CheckFixedLength(block, blocks::kGammaSize, "gamma", error)) return false;
     const auto gamma = static_cast<int32_t>(LoadU32Le(block.data()));
     if (gamma != 0 && (gamma < 100 || gamma > 300)) {
         return Fail(error, "gamma " + std::to_string(gamma) + " outside 100..300");
@@ -153,6 +153,23 @@ bool CheckFixedLength(const std::vector<uint8_t>& block, size_t length, const ch
                                std::to_string(length));
     }
     return true;
+}
+
+bool CheckTableBlock(int32_t id, const std::vector<uint8_t>& block, std::string* error) {
+    switch (id) {
+        case SONTRA52_RES_GAMMA:
+            return CheckGamma(block, error);
+        case SONTRA52_RES_CURVE_TABLE:
+            return CheckFixedLength(block, kCurveTableSize, "curve table", error);
+        case SONTRA52_RES_CHANNEL_TABLE:
+            return CheckFixedLength(block, kChannelTableSize, "channel table", error);
+        case SONTRA52_RES_CALIBRATION: {
+            CalibrationHeader header;
+            return DecodeCalibrationHeader(block, &header, error);
+        }
+        default:
+            return true;
+    }
 }
 
 }  // namespace sontra52::tools

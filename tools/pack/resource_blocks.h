@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "internal/sontra52_blocks.h"
+
 namespace sontra52::tools {
 
-inline constexpr int kMaxListedIds = 15;
-inline constexpr int kGridBreakpoints = 32;
-inline constexpr int kMatrixCellLimit = 42107;  // 200 x cells x 255 within 32 bits
-inline constexpr int kCalibrationLevelLow = 30;
-inline constexpr int kCalibrationLevelHigh = 70;
-inline constexpr size_t kMaxCalibrationChannels = 20;
+using blocks::kCalibrationLevelHigh;
+using blocks::kCalibrationLevelLow;
+using blocks::kGridBreakpoints;
+using blocks::kMatrixCellLimit;
+using blocks::kMaxCalibrationChannels;
+using blocks::kMaxListedIds;
 
 // Up to 15 ids ended by 0xFFFF.
 bool DecodeIdList(const std::vector<uint8_t>& block, std::vector<int32_t>* ids, std::string* error);
@@ -45,7 +47,14 @@ bool CheckCurveSet(const std::vector<uint8_t>& block, std::string* error);
 
 // ResourceTable entries: gamma (int32 LE, 0 or 100..300), curve table (768
 // bytes), channel table (1,024 bytes).
+using blocks::kChannelTableSize;
+using blocks::kCurveTableSize;
 bool CheckGamma(const std::vector<uint8_t>& block, std::string* error);
 bool CheckFixedLength(const std::vector<uint8_t>& block, size_t length, const char* what, std::string* error);
+
+// The check of a ResourceTable entry by its id (1, 256, 257, 512; any other id
+// passes, the library never looks it up). The library reads these blocks
+// without a length, so none may go into a ResourceTable unchecked.
+bool CheckTableBlock(int32_t id, const std::vector<uint8_t>& block, std::string* error);
 
 }  // namespace sontra52::tools

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "commands.h"
 #include "common/args.h"
@@ -47,7 +48,8 @@ bool PrintChart(const Pack& pack, const PrintModeChoice& choice, const std::stri
         return false;
     }
     const std::string directory = (std::filesystem::path(outDir) / choice.name).string();
-    if (!EnsureDirectory(directory, &result->error)) {
+    std::vector<std::string> created;
+    if (!EnsureDirectory(directory, &result->error, &created)) {
         CloseSession(&session);
         return false;
     }
@@ -56,8 +58,17 @@ bool PrintChart(const Pack& pack, const PrintModeChoice& choice, const std::stri
         &session, height, [&](int32_t y, uint8_t* out) { ChartRow(width, height, y, gray, out); },
         (std::filesystem::path(directory) / "chart").string(), progress, &result->output, &why);
     CloseSession(&session);
-    if (!printed) result->error = choice.name + ": " + why;
+    if (!printed) {
+        result->error = choice.name + ": " + why;
+        RemoveEmptyDirectories(created);
+    }
     return printed;
+}
+
+// The cause of a message: what follows its last ": ".
+std::string Cause(const std::string& message) {
+    const size_t at = message.rfind(": ");
+    return at == std::string::npos ? message : message.substr(at + 2);
 }
 
 }  // namespace
@@ -101,6 +112,12 @@ int RunDemo(int argc, char** argv) {
         ReportError(error);
         return kExitFailure;
     }
+    // Made once here, so a directory that cannot be made is one message.
+    std::vector<std::string> createdTop;
+    if (!EnsureDirectory(outDir, &error, &createdTop)) {
+        ReportError(error);
+        return kExitFailure;
+    }
     const Pack* pack = packModes.pack;
     const std::vector<PrintModeChoice>& modes = packModes.modes;
     const std::vector<const PrintModeChoice*> picked = EngineModes(modes);
@@ -117,9 +134,11 @@ int RunDemo(int argc, char** argv) {
     int status = kExitOk;
     int nameWidth = 0;
     for (const PrintModeChoice* m : picked) nameWidth = std::max(nameWidth, static_cast<int>(m->name.size()));
+    // One message per cause: a full disk fails every chart the same way.
+    std::set<std::string> causes;
     for (size_t i = 0; i < picked.size(); ++i) {
         if (!results[i].ok) {
-            ReportError(results[i].error);
+            if (causes.insert(Cause(results[i].error)).second) ReportError(results[i].error);
             status = kExitFailure;
             continue;
         }
@@ -130,6 +149,7 @@ int RunDemo(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    if (status != kExitOk) RemoveEmptyDirectories(createdTop);
     return status;
 }
 

@@ -7,11 +7,7 @@ bool ResolvePack(const std::string& path, Pack* storage, const Pack** pack, std:
         *pack = &DefaultPack();
         return true;
     }
-    std::string why;
-    if (!LoadPackFile(path, storage, &why)) {
-        *error = path + ": " + why;
-        return false;
-    }
+    if (!LoadPackFile(path, storage, error)) return false;  // the message names the file
     *pack = storage;
     return true;
 }

@@ -1,6 +1,10 @@
 // sontra52 print: images through the library into ink planes and a proof.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -278,9 +282,9 @@ int RunPrint(int argc, char** argv) {
     std::vector<std::string> bases;
     std::set<std::string> seen;
     for (const std::string& input : options.inputs) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(input, ec)) {
-            ReportError(input + ": no such file");
+        struct stat info {};
+        if (stat(input.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+            ReportError("cannot read " + input + ": " + std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno));
             return kExitFailure;
         }
         const std::string stem = std::filesystem::path(input).stem().string();

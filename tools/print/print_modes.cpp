@@ -123,7 +123,7 @@ int MethodRank(HalftoneKind method) {
 
 int ResolutionRank(int32_t x, int32_t y) {
     if (x == y) return 0;
-    if (x == 2 * y && !(x == 1440 && y == 720)) return 1;
+    if (x == 2 * int64_t{y} && !(x == 1440 && y == 720)) return 1;  // 64 bits: y comes from the pack
     return 2;
 }
 
@@ -221,7 +221,7 @@ bool ListPrintModes(const Pack& pack, std::vector<PrintModeChoice>* modes, std::
             // 720 dpi first among equal ranks: the usual choice when nothing is asked for.
             return std::make_tuple(
                 -m.inks, MethodRank(m.method), ResolutionRank(m.mode.xResolution, m.mode.yResolution),
-                std::abs(m.mode.xResolution - kPreferredResolution), m.mode.xResolution, m.mode.yResolution,
+                std::abs(int64_t{m.mode.xResolution} - kPreferredResolution), m.mode.xResolution, m.mode.yResolution,
                 m.record.mediumPosition, m.record.modePosition, m.record.variant);
         };
         return key(a) < key(b);

@@ -2,25 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace sontra52::tools {
 namespace {
 
-double ToSrgb(double linear) {
-    return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-}
-
 void WriteBand(ProofRenderer* proof, uint8_t* rgbOut) {
     for (int32_t column = 0; column < proof->proofWidth; ++column) {
-        const double cells = proof->cells[column] == 0 ? 1.0 : proof->cells[column];
-        double light[3] = {1, 1, 1};
+        const uint32_t cells = std::max(proof->cells[column], 1u);
+        float light[3] = {1, 1, 1};
+        const uint32_t* dots = proof->dots.data() + static_cast<size_t>(column) * proof->planes;
         for (int32_t p = 0; p < proof->planes; ++p) {
-            const double share = proof->dots[static_cast<size_t>(column) * proof->planes + p] / cells;
-            const double area = proof->coveredArea[static_cast<size_t>(std::lround(share * kCoverageSteps))];
-            for (int32_t k = 0; k < 3; ++k) light[k] *= 1.0 - area * (1.0 - proof->inks[p][k]);
+            const uint32_t step = (dots[p] * static_cast<uint32_t>(kCoverageSteps) + cells / 2) / cells;
+            const std::array<float, 3>& passed =
+                proof->passedLight[static_cast<size_t>(p) * (kCoverageSteps + 1) + step];
+            for (int32_t k = 0; k < 3; ++k) light[k] *= passed[k];
         }
         for (int32_t k = 0; k < 3; ++k) {
-            rgbOut[3 * column + k] = static_cast<uint8_t>(std::lround(std::clamp(ToSrgb(light[k]), 0.0, 1.0) * 255));
+            const auto index = static_cast<size_t>(std::clamp(light[k], 0.0f, 1.0f) * (kLightSteps - 1) + 0.5f);
+            rgbOut[3 * column + k] = proof->encoded[index];
         }
     }
     std::fill(proof->dots.begin(), proof->dots.end(), 0u);
@@ -30,25 +30,19 @@ void WriteBand(ProofRenderer* proof, uint8_t* rgbOut) {
 
 }  // namespace
 
-std::vector<float> CoveredAreaTable(int32_t densityLow, int32_t densityHigh) {
-    // share[i]: the part of the cells a level-i area gets dots in.
-    double share[256];
-    for (int32_t i = 0; i < 256; ++i) {
-        const int32_t d = (((255 - i) * (255 - i) * (densityLow - densityHigh) + 1) / 255 + 255 * densityHigh) / 100;
-        share[i] = d > 0 ? std::min(1.0, static_cast<double>(i) / d) : 1.0;
-    }
-    std::vector<float> area(kCoverageSteps + 1);
-    int32_t level = 0;
-    for (int32_t step = 0; step <= kCoverageSteps; ++step) {
-        const double s = static_cast<double>(step) / kCoverageSteps;
-        while (level < 254 && share[level + 1] <= s) ++level;
-        // Between the levels whose shares bracket s, linearly.
-        const double span = share[level + 1] - share[level];
-        const double t = span > 0 ? std::clamp((s - share[level]) / span, 0.0, 1.0) : 1.0;
-        area[step] = static_cast<float>(std::min(1.0, (level + t) / 255.0));
-    }
-    area[kCoverageSteps] = 1.0f;
-    return area;
+void ProofBox(int32_t xDpi, int32_t yDpi, int32_t* boxWidth, int32_t* boxHeight) {
+    // Resolutions are multiples of a common step g (x = a g, y = b g): boxes of
+    // a t by b t dots cover t / g inch both ways.
+    const int32_t g = std::max(1, std::gcd(std::max(xDpi, 1), std::max(yDpi, 1)));
+    const int32_t a = std::max(xDpi, 1) / g;
+    const int32_t b = std::max(yDpi, 1) / g;
+    int32_t t = std::max(1, (g + kProofDpi / 2) / kProofDpi);
+    // The spread of dots is a mean over a population of dots: a pixel of a
+    // handful of cells would read a few dots through a curve made for their
+    // mean and print lighter than the page does.
+    while (a * b * t * t < kMinProofCells) ++t;
+    *boxWidth = a * t;
+    *boxHeight = b * t;
 }
 
 void StartProof(int32_t planes, int32_t pageWidth, int32_t pageHeight, int32_t xDpi, int32_t yDpi, int32_t densityLow,
@@ -56,12 +50,24 @@ void StartProof(int32_t planes, int32_t pageWidth, int32_t pageHeight, int32_t x
     *proof = ProofRenderer{};
     proof->planes = planes;
     proof->pageWidth = pageWidth;
-    proof->boxWidth = std::max(1, (xDpi + kProofDpi / 2) / kProofDpi);
-    proof->boxHeight = std::max(1, (yDpi + kProofDpi / 2) / kProofDpi);
+    ProofBox(xDpi, yDpi, &proof->boxWidth, &proof->boxHeight);
     proof->proofWidth = (pageWidth + proof->boxWidth - 1) / proof->boxWidth;
     proof->proofHeight = (pageHeight + proof->boxHeight - 1) / proof->boxHeight;
-    proof->inks = InkTransmittances(planes);
-    proof->coveredArea = CoveredAreaTable(densityLow, densityHigh);
+
+    const std::vector<Transmittance> inks = InkTransmittances(planes);
+    const std::vector<float> covered = CoveredAreaTable(densityLow, densityHigh);
+    proof->passedLight.resize(static_cast<size_t>(planes) * (kCoverageSteps + 1));
+    for (int32_t p = 0; p < planes; ++p) {
+        for (int32_t step = 0; step <= kCoverageSteps; ++step) {
+            std::array<float, 3>& passed = proof->passedLight[static_cast<size_t>(p) * (kCoverageSteps + 1) + step];
+            for (int32_t k = 0; k < 3; ++k) passed[k] = static_cast<float>(1.0 - covered[step] * (1.0 - inks[p][k]));
+        }
+    }
+    proof->encoded.resize(kLightSteps);
+    for (int32_t i = 0; i < kLightSteps; ++i) {
+        const double encoded = LinearToSrgb(static_cast<double>(i) / (kLightSteps - 1));
+        proof->encoded[i] = static_cast<uint8_t>(std::lround(std::clamp(encoded, 0.0, 1.0) * 255));
+    }
     proof->proofColumn.resize(pageWidth);
     for (int32_t x = 0; x < pageWidth; ++x) proof->proofColumn[x] = x / proof->boxWidth;
     proof->dots.assign(static_cast<size_t>(proof->proofWidth) * planes, 0);

@@ -1,21 +1,25 @@
-// The proof: ink planes rendered as a person would see the print, at about
-// screen resolution. Per proof pixel, each ink's share of dots is turned into
-// the area its dots cover (dots of a large dot-size class spread beyond their
-// cell, by the same density model the library places them with), and the
-// inks' transmittances multiply in linear light over white paper.
+// The proof: ink planes rendered on the virtual printer as a person would see
+// the print, at about screen resolution. Per proof pixel, each ink's share of
+// dots becomes the light its covered area passes (a table per plane), the
+// planes multiply, and a table turns linear light into sRGB bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
-#include "print/ink_colours.h"
+#include "colour/virtual_printer.h"
 
 namespace sontra52::tools {
 
 // The proof's target resolution in dots per inch.
 inline constexpr int32_t kProofDpi = 150;
-// Steps of the dot share -> covered area table.
-inline constexpr int32_t kCoverageSteps = 1024;
+// Page dots in one proof pixel at the least: low resolutions get a coarser
+// proof rather than a tone that depends on the proof's pixel size.
+inline constexpr int32_t kMinProofCells = 25;
+// Steps of the linear light -> sRGB byte table: fine enough that the darkest
+// shadows step by less than one output level.
+inline constexpr int32_t kLightSteps = 16384;
 
 struct ProofRenderer {
     int32_t planes = 0;
@@ -24,13 +28,18 @@ struct ProofRenderer {
     int32_t boxHeight = 1;  // and down
     int32_t proofWidth = 0;
     int32_t proofHeight = 0;
-    std::vector<Transmittance> inks;
-    std::vector<float> coveredArea;    // dot share in kCoverageSteps -> covered area 0..1
+    // Per plane and dot share in kCoverageSteps: the light passed, per primary.
+    std::vector<std::array<float, 3>> passedLight;
+    std::vector<uint8_t> encoded;      // linear light in kLightSteps -> sRGB byte
     std::vector<int32_t> proofColumn;  // page column -> proof column
     std::vector<uint32_t> dots;        // planes per proof column, the band being collected
     std::vector<uint32_t> cells;       // page dots per proof column in the band
     int32_t bandRows = 0;
 };
+
+// Page dots per proof pixel for a resolution: the same length on paper across
+// and down, so the proof keeps the page's aspect, near kProofDpi.
+void ProofBox(int32_t xDpi, int32_t yDpi, int32_t* boxWidth, int32_t* boxHeight);
 
 // planes: 1, 4 or 6 in the engines' plane order; densityLow and densityHigh
 // are the CmLut's (percent at no ink and at full ink).
@@ -41,10 +50,5 @@ void StartProof(int32_t planes, int32_t pageWidth, int32_t pageHeight, int32_t x
 bool AddProofRow(ProofRenderer* proof, const uint8_t* rowPlanes, int32_t planeStride, uint8_t* rgbOut);
 // After the last page row: true when a partial band is left and written.
 bool FlushProof(ProofRenderer* proof, uint8_t* rgbOut);
-
-// The area that a share of dots covers, per the library's dot value model:
-// at ink level i a dot stands for D[i] / 255 cells, so level i places
-// i / D[i] of the cells and covers i / 255 of the paper.
-std::vector<float> CoveredAreaTable(int32_t densityLow, int32_t densityHigh);
 
 }  // namespace sontra52::tools

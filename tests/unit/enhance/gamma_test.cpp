@@ -91,5 +91,31 @@ TEST(GammaLevel, StaysInRangeAndMonotoneForEveryValidGamma) {
     }
 }
 
+// The whole table at gammas across the range, each against the FNV-1a hash
+// of its 256 levels as computed apart from this code (a short script with
+// prime logs of its own, taken from the real logarithm, and its own search
+// for n): a changed margin, rounding or search bound moves some level.
+TEST(GammaLevel, WholeTablesMatchIndependentlyComputedValues) {
+    struct Case {
+        int32_t gamma;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {100, 0x4242dc5249c33625ull}, {101, 0x020dd932475187d9ull}, {110, 0x834096f42285c7aaull},
+        {125, 0xc4a618a6bed5c6ecull}, {137, 0x4dd686ef533e9480ull}, {150, 0xd8c6e2f0ad9e1c9eull},
+        {163, 0x033861d9ea7f56c5ull}, {180, 0x6159f3e92dece78cull}, {199, 0xd80ad5c9277ae950ull},
+        {200, 0x43d1ca3cc9ae7f70ull}, {222, 0xf8874fd14ed35eb5ull}, {250, 0x43abeea80fe9d641ull},
+        {275, 0xd500887d02be9642ull}, {299, 0xacb53e3b0fc7b615ull}, {300, 0x9ba291ce03a31b09ull},
+    };
+    for (const Case& c : cases) {
+        uint64_t hash = 0xCBF29CE484222325ull;
+        for (int32_t level = 0; level < 256; ++level) {
+            hash ^= static_cast<uint8_t>(GammaLevel(level, c.gamma));
+            hash *= 0x100000001B3ull;
+        }
+        EXPECT_EQ(hash, c.hash) << "gamma " << c.gamma;
+    }
+}
+
 }  // namespace
 }  // namespace sontra52

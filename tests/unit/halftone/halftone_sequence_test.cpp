@@ -116,20 +116,34 @@ TEST(HalftoneIdList, SizedBlockMustHoldItsEndWord) {
 }
 
 TEST(HalftoneMatrixId, ChosenByResolutionFromTheSecondCallOn) {
+    // A list too short for the position the resolution picks names no matrix:
+    // the grid step refuses it before it reads the grid, and next keeps the
+    // grid id (reading on would hand block 0 over as a matrix).
     struct {
         int32_t x, y;
+        std::vector<uint16_t> ids;
         int32_t rc, next;
     } const cases[] = {
-        {720, 720, 0, 501},    // equal resolutions: position 1
-        {360, 720, 0, 501},    // any other pair: position 1
-        {720, 360, 768, 500},  // x = 2y: position 2 holds the end mark; next keeps the grid id
-        {1440, 720, 0, 0},     // position 3 lies behind the end mark and reads 0
+        {720, 720, {500, 501}, 0, 501},       // equal resolutions: position 1
+        {360, 720, {500, 501}, 0, 501},       // any other pair: position 1
+        {720, 360, {500, 501, 502}, 0, 502},  // x = 2y: position 2
+        {1440, 720, {500, 501, 502, 503}, 0, 503},
+        {720, 360, {500, 501}, 768, 500},        // position 2 holds the end mark
+        {1440, 720, {500, 501}, 768, 500},       // position 3 lies behind the end mark
+        {1440, 720, {401}, 768, 401},            // only the grid id
+        {1440, 720, {500, 501, 502}, 768, 500},  // position 3 is the end mark
+        {720, 360, {500}, 768, 500},
+        {720, 720, {500}, 768, 500},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "x" << c.y << " with " << c.ids.size() << " ids");
         Fresh f(EngineMode(3, 0, c.x, c.y, 100));
-        ASSERT_EQ(Feed(f.h, IdListBlock({500, 501}), &f.next), 0);
-        EXPECT_EQ(Feed(f.h, GridBlock(EvenGridAxis()), &f.next), c.rc) << c.x << "x" << c.y;
-        EXPECT_EQ(f.next, c.next) << c.x << "x" << c.y;
+        ASSERT_EQ(Feed(f.h, IdListBlock(c.ids), &f.next), 0);
+        EXPECT_EQ(Feed(f.h, GridBlock(EvenGridAxis()), &f.next), c.rc);
+        EXPECT_EQ(f.next, c.next);
+        if (c.rc != 0) {
+            EXPECT_EQ(Feed(f.h, MatrixBlock(16, 16), &f.next), 768);
+        }
     }
 }
 

@@ -100,6 +100,37 @@ TEST(GridStepTable, GivesLowerNodeAndItsWeight) {
     EXPECT_EQ(g[101].weight, (154 * 255) / 155);
 }
 
+// Every level of several axes: the lower node is the breakpoint at or below
+// the level, and its weight is the share of the upper distance rounded down,
+// w x step <= (upper - v) x 255 < (w + 1) x step. Rounding up, to nearest or
+// by a bias shows at some level of the uneven axes.
+TEST(GridStepTable, WeightsAreTheUpperDistanceRoundedDownAtEveryLevel) {
+    std::vector<std::vector<uint8_t>> axes = {{0, 255}, {0, 100, 255}, {0, 1, 2, 3, 250, 252, 255}};
+    std::vector<uint8_t> uneven = {0};
+    for (int k = 1; k < 31; ++k) uneven.push_back(static_cast<uint8_t>(k * k * 225 / (31 * 31) + k));
+    uneven.push_back(255);
+    axes.push_back(uneven);
+    for (const std::vector<uint8_t>& axis : axes) {
+        SCOPED_TRACE(::testing::Message() << axis.size() << " points");
+        GridStep g[256];
+        BuildGridStepTable(axis.data(), g);
+        size_t k = 0;
+        for (int v = 0; v < 256; ++v) {
+            while (axis[k + 1] <= v && k + 2 < axis.size()) ++k;
+            if (v == axis[k] || v == 255) {
+                EXPECT_EQ(g[v].node, v == 255 ? axis.size() - 1 : k) << v;
+                EXPECT_EQ(g[v].weight, 255) << v;
+                continue;
+            }
+            const int step = axis[k + 1] - axis[k];
+            const int share = (axis[k + 1] - v) * 255;
+            ASSERT_EQ(g[v].node, k) << v;
+            EXPECT_LE(g[v].weight * step, share) << v;
+            EXPECT_GT((g[v].weight + 1) * step, share) << v;
+        }
+    }
+}
+
 TEST(ThresholdTable, FixedInkSet) {
     int32_t t[kThresholdEntries];
     BuildThresholdTable(3, nullptr, t);

@@ -20,6 +20,11 @@ TEST(SeparateLightInks, TradesLightForDarkInk) {
         {{100, 100, 0, 0, 7, 54}, {100, 100, 0, 0, 7, 54}},  // L + K + D = 254: left alone
         {{0, 0, 255, 255, 255, 255}, {0, 0, 0, 0, 255, 255}},
         {{254, 255, 0, 255, 3, 0}, {254, 0, 1, 252, 3, 0}},  // every byte of a pair at most 254
+        // The light ink runs out and a third of it goes to the dark ink,
+        // with neither the black nor the 254 limit deciding the result.
+        {{170, 251, 0, 0, 0, 0}, {253, 0, 0, 0, 0, 0}},
+        {{0, 0, 171, 250, 9, 0}, {0, 0, 254, 0, 9, 0}},
+        {{170, 251, 171, 250, 0, 0}, {253, 0, 254, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         Node node = c.before;

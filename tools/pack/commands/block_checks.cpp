@@ -3,22 +3,22 @@
 #include <set>
 
 #include "common/profile_index_text.h"
+#include "internal/sontra52_blocks.h"
 #include "pack/color_table_block.h"
 #include "pack/resource_blocks.h"
+#include "sontra52.h"
 
 namespace sontra52::tools {
 namespace {
 
-constexpr int32_t kProfileIndexId = 0;
-constexpr int32_t kCalibrationIndexId = 900;
-constexpr int32_t kRowMapId = 980;
-constexpr int32_t kCurrentLevelsId = 990;
-constexpr int32_t kGammaId = 1;
-constexpr int32_t kCurveTableId = 256;
-constexpr int32_t kChannelTableId = 257;
-constexpr int32_t kCalibrationHeaderId = 512;
-constexpr size_t kCurveTableSize = 768;
-constexpr size_t kChannelTableSize = 1024;
+using blocks::kCalibrationIndexId;
+using blocks::kCurrentLevelsId;
+using blocks::kProfileIndexId;
+using blocks::kRowMapId;
+constexpr int32_t kGammaId = SONTRA52_RES_GAMMA;
+constexpr int32_t kCurveTableId = SONTRA52_RES_CURVE_TABLE;
+constexpr int32_t kChannelTableId = SONTRA52_RES_CHANNEL_TABLE;
+constexpr int32_t kCalibrationHeaderId = SONTRA52_RES_CALIBRATION;
 
 // Kinds the library finds at one fixed place.
 struct FixedPlace {
@@ -179,22 +179,20 @@ std::string CheckBlock(const PackBlock& block) {
             ok = DecodeMatrix(block.bytes, &matrix, &error);
             break;
         }
-        case BlockKind::CalibrationHeader: {
-            CalibrationHeader header;
-            ok = DecodeCalibrationHeader(block.bytes, &header, &error);
-            break;
-        }
         case BlockKind::CurveSet:
             ok = CheckCurveSet(block.bytes, &error);
             break;
+        case BlockKind::CalibrationHeader:
+            ok = CheckTableBlock(kCalibrationHeaderId, block.bytes, &error);
+            break;
         case BlockKind::Gamma:
-            ok = CheckGamma(block.bytes, &error);
+            ok = CheckTableBlock(kGammaId, block.bytes, &error);
             break;
         case BlockKind::CurveTable:
-            ok = CheckFixedLength(block.bytes, kCurveTableSize, "curve table", &error);
+            ok = CheckTableBlock(kCurveTableId, block.bytes, &error);
             break;
         case BlockKind::ChannelTable:
-            ok = CheckFixedLength(block.bytes, kChannelTableSize, "channel table", &error);
+            ok = CheckTableBlock(kChannelTableId, block.bytes, &error);
             break;
         case BlockKind::CalibrationRowMap:  // need the header's channel count
         case BlockKind::CurrentLevels:

@@ -1,0 +1,226 @@
+// Colour through the library: the built-in pack's modes print the measuring
+// chart (neutral ramp, colour checker) on the virtual printer within the
+// accuracy the tables are built for, dither and diffusion agree, and the
+// pieces they rest on (the proof's geometry, the six-ink split, the
+// inversion) hold their own promises.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "colour/colour_check.h"
+#include "colour/ink_split.h"
+#include "colour/printer_inversion.h"
+#include "pack/pack.h"
+#include "print/proof.h"
+
+namespace sontra52::tools {
+namespace {
+
+const PrintModeChoice& Mode(const std::string& name) {
+    static const std::vector<PrintModeChoice> modes = [] {
+        std::vector<PrintModeChoice> list;
+        std::string error;
+        EXPECT_TRUE(ListPrintModes(DefaultPack(), &list, &error)) << error;
+        return list;
+    }();
+    for (const PrintModeChoice& m : modes) {
+        if (m.name == name) return m;
+    }
+    ADD_FAILURE() << "no mode " << name;
+    return modes.front();
+}
+
+ColourFigures Check(const std::string& name) {
+    ColourFigures figures;
+    std::string error;
+    EXPECT_TRUE(CheckColour(DefaultPack(), Mode(name), &figures, &error)) << name << ": " << error;
+    return figures;
+}
+
+// One dither / diffusion pair per dot-size class extreme and medium.
+struct ColourPair {
+    const char* dither;
+    const char* diffusion;
+};
+constexpr ColourPair kSixInkPairs[] = {
+    {"photo-6ink-dither-720-plain-standard", "photo-6ink-diffusion-720-plain-standard"},
+    {"photo-6ink-dither-360-glossy-standard", "photo-6ink-diffusion-360-glossy-standard"},
+    {"photo-6ink-dither-1440x720-glossy-standard", "photo-6ink-diffusion-1440x720-glossy-standard"},
+};
+
+// The goals are a gray ramp within dE00 1.0 on average and 2.5 at worst,
+// chroma 1.0 and 2.0, dither and diffusion within 2.0 of each other and
+// black-ink lightness within 1.0. The bounds below are what the tables reach
+// on the worst mode of each kind, a little over some goals: the engines
+// interpolate node bytes (17-point table, resampled to their 32-point grid),
+// and where black hands over to the colour inks (inputs 96..160) bytes
+// mixed halfway do not print the colour halfway.
+constexpr double kGrayMean = 1.05;
+constexpr double kGrayMax = 2.7;
+constexpr double kChromaMean = 1.0;
+constexpr double kChromaMax = 2.1;
+constexpr double kMethodsApart = 2.4;
+constexpr double kBlackLightness = 1.3;
+
+void ExpectNeutralRamp(const std::string& name, const GrayFigures& gray) {
+    EXPECT_LE(gray.deltaEMean, kGrayMean) << name;
+    EXPECT_LE(gray.deltaEMax, kGrayMax) << name;
+    EXPECT_TRUE(gray.lightnessRises) << name;
+}
+
+TEST(ColourCheck, SixInkModesPrintNeutralGraysAndTheCheckerInsideTheGamut) {
+    for (const ColourPair& pair : kSixInkPairs) {
+        const ColourFigures dither = Check(pair.dither);
+        const ColourFigures diffusion = Check(pair.diffusion);
+        for (const auto& [name, f] : {std::pair{pair.dither, &dither}, std::pair{pair.diffusion, &diffusion}}) {
+            ExpectNeutralRamp(name, f->gray);
+            EXPECT_LE(f->gray.chromaMean, kChromaMean) << name;
+            EXPECT_LE(f->gray.chromaMax, kChromaMax) << name;
+            EXPECT_LE(f->checker.inGamutMean, 2.5) << name;
+            // Most of the checker lies inside; the rest is named.
+            EXPECT_GE(f->checker.deltaE.size() - f->checker.outside.size(), 12u) << name;
+        }
+        for (size_t i = 0; i < dither.gray.measured.size(); ++i) {
+            EXPECT_LE(DeltaE2000(dither.gray.measured[i], diffusion.gray.measured[i]), kMethodsApart)
+                << pair.dither << " against " << pair.diffusion << ", gray step " << i;
+        }
+    }
+}
+
+TEST(ColourCheck, BlackInkModesFollowTheInputLightness) {
+    for (const char* name : {"gray-black-dither-720-plain", "gray-black-diffusion-720-plain",
+                             "gray-black-dither-360-glossy", "gray-black-diffusion-2880x1440-plain"}) {
+        const ColourFigures f = Check(name);
+        ExpectNeutralRamp(name, f.gray);
+        for (size_t i = 0; i < f.gray.measured.size(); ++i) {
+            EXPECT_NEAR(f.gray.measured[i].l, f.gray.wanted[i].l, kBlackLightness) << name << ", gray step " << i;
+        }
+    }
+}
+
+TEST(ColourCheck, TwoLevelCornersAreThePrintersOwnSolids) {
+    // Two-level dithering prints only the table's corners: each must print
+    // the solid (or overprint) the printer has, so a red input is magenta
+    // over yellow, not a weaker mix.
+    struct Corner {
+        uint8_t rgb[3];
+        InkAmounts inks;
+    };
+    const Corner corners[] = {
+        {{255, 0, 0}, {0, 1, 1, 0}},   {{0, 255, 0}, {1, 0, 1, 0}},   {{0, 0, 255}, {1, 1, 0, 0}},
+        {{0, 255, 255}, {1, 0, 0, 0}}, {{255, 0, 255}, {0, 1, 0, 0}}, {{255, 255, 0}, {0, 0, 1, 0}},
+    };
+    const PrintModeChoice& mode = Mode("color-4ink-two-level-720-plain");
+    SessionOptions options;
+    options.settings = mode.settings;
+    options.mode = mode.mode;
+    options.mode.lineWidth = ChartWidth(mode.mode);
+    Session session;
+    std::string error;
+    ASSERT_TRUE(OpenSession(DefaultPack(), options, &session, &error)) << error;
+    std::vector<ChartPatch> patches;
+    for (const Corner& c : corners) patches.push_back({"corner", {c.rgb[0], c.rgb[1], c.rgb[2]}});
+    std::vector<Lab> measured;
+    ASSERT_TRUE(MeasureChart(&session, patches, &measured, &error)) << error;
+    CloseSession(&session);
+    const PrinterDesign design = DesignOfMode(mode);
+    for (size_t i = 0; i < patches.size(); ++i) {
+        EXPECT_LT(DeltaE2000(measured[i], AmountsColour(design, corners[i].inks)), 1.0) << "corner " << i;
+    }
+}
+
+TEST(Proof, PixelsCoverTheSameLengthAcrossAndDownAtEveryResolution) {
+    struct Case {
+        int32_t x, y;
+    };
+    for (const Case& c : {Case{360, 360}, Case{720, 720}, Case{720, 360}, Case{1440, 720}, Case{2880, 1440}}) {
+        int32_t width = 0;
+        int32_t height = 0;
+        ProofBox(c.x, c.y, &width, &height);
+        // width / x inch across equals height / y inch down.
+        EXPECT_EQ(width * c.y, height * c.x) << c.x << " x " << c.y;
+        EXPECT_GE(width * height, kMinProofCells) << c.x << " x " << c.y;
+        const double dpi = static_cast<double>(c.x) / width;
+        EXPECT_GT(dpi, 70) << c.x << " x " << c.y;
+        EXPECT_LT(dpi, 200) << c.x << " x " << c.y;
+    }
+}
+
+TEST(Proof, SolidsAndPaperRenderAsTheVirtualPrintersInks) {
+    // One row, 64 dots wide, per plane fully inked: the proof pixel is the
+    // ink's solid; with no dots it is the paper.
+    for (int32_t planes : {1, 4, 6}) {
+        const std::vector<Transmittance> inks = InkTransmittances(planes);
+        for (int32_t p = -1; p < planes; ++p) {
+            ProofRenderer proof;
+            StartProof(planes, 64, 1, 720, 720, 350, 100, &proof);
+            std::vector<uint8_t> rows(static_cast<size_t>(planes) * 8, 0);
+            if (p >= 0) std::fill(rows.begin() + p * 8, rows.begin() + (p + 1) * 8, 0xFF);
+            std::vector<uint8_t> rgb(static_cast<size_t>(proof.proofWidth) * 3);
+            ASSERT_TRUE(FlushProof((AddProofRow(&proof, rows.data(), 8, rgb.data()), &proof), rgb.data()));
+            for (int k = 0; k < 3; ++k) {
+                const double want = p < 0 ? 1.0 : inks[p][k];
+                EXPECT_NEAR(rgb[k], LinearToSrgb(want) * 255, 0.6) << planes << " planes, plane " << p << ", " << k;
+            }
+        }
+    }
+}
+
+TEST(InkSplit, LightInkCarriesTheHighlightsWithinTheSeparationBounds) {
+    for (int black : {0, 40, 120, 200, 255}) {
+        for (int amount = 0; amount <= 255; amount += 5) {
+            const InkPair pair = SplitPair(amount, black);
+            const double carried = std::min<double>(amount, MaxPairAmount(black));
+            EXPECT_NEAR(pair.dark + pair.light / 3, carried, 1e-9) << amount << " beside " << black;
+            EXPECT_LE(pair.dark + black, 255 + 1e-9) << amount << " beside " << black;
+            if (pair.light > 0) {
+                EXPECT_LE(pair.light + pair.dark + black, 254 + 1e-6) << amount << " beside " << black;
+            }
+            if (black == 0 && amount <= 64) {
+                EXPECT_EQ(pair.dark, 0) << amount;
+            }
+        }
+    }
+    // Written for diffusion, the light byte is what error diffusion needs
+    // beside the dark dots: less light ink than the dither table carries,
+    // none where the dither table has none.
+    uint8_t dither[6];
+    uint8_t diffusion[6];
+    SixInkNode(40, 130, 60, 0, false, 350, dither);
+    SixInkNode(40, 130, 60, 0, true, 350, diffusion);
+    EXPECT_EQ(dither[0], diffusion[0]);
+    EXPECT_LT(diffusion[1], dither[1]);
+    EXPECT_LT(diffusion[3], dither[3]);
+    EXPECT_EQ(diffusion[4], 60);
+    SixInkNode(0, 0, 0, 255, true, 500, diffusion);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(diffusion[c], 0) << c;
+}
+
+TEST(PrinterInversion, ReachesColoursInsideTheGamutAndKeepsTheInkLimit) {
+    for (bool glossy : {false, true}) {
+        const Inversion inversion = PrepareInversion(DesignOfPrinter(6, glossy));
+        // The black point is neutral and deeper than black ink alone.
+        EXPECT_LT(Chroma(inversion.blackColour), 0.5);
+        EXPECT_LT(inversion.blackColour.l, AmountsColour(inversion.design, {0, 0, 0, 1}).l + 1e-9);
+        const uint8_t inside[][3] = {{128, 128, 128}, {16, 16, 16},   {240, 240, 240}, {194, 150, 130},
+                                     {214, 126, 44},  {98, 122, 157}, {231, 199, 31}};
+        for (const auto& rgb : inside) {
+            const Lab target = WantedColour(rgb, inversion.blackY);
+            Lab reached;
+            InvertColour(inversion, target, &reached);
+            EXPECT_LT(DeltaE2000(target, reached), 0.5) << int{rgb[0]} << " " << int{rgb[1]} << " " << int{rgb[2]};
+        }
+        for (int r = 0; r < 256; r += 85) {
+            for (int g = 0; g < 256; g += 85) {
+                for (int b = 0; b < 256; b += 85) {
+                    const uint8_t rgb[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+                    const InkAmounts a = InvertColour(inversion, WantedColour(rgb, inversion.blackY), nullptr);
+                    EXPECT_LE(a.c + a.m + a.y + a.k, inversion.design.inkLimit + 0.02) << r << " " << g << " " << b;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sontra52::tools

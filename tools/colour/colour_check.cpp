@@ -1,0 +1,97 @@
+#include "colour/colour_check.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "image/image.h"
+
+namespace sontra52::tools {
+namespace {
+
+bool Measure(const Pack& pack, const PrintModeChoice& mode, const std::vector<ChartPatch>& patches,
+             std::vector<Lab>* measured, std::string* error) {
+    SessionOptions options;
+    options.settings = mode.settings;
+    options.mode = mode.mode;
+    options.mode.lineWidth = ChartWidth(mode.mode);
+    Session session;
+    if (!OpenSession(pack, options, &session, error)) return false;
+    const bool ok = MeasureChart(&session, patches, measured, error);
+    CloseSession(&session);
+    return ok;
+}
+
+double Mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+}  // namespace
+
+PrinterDesign DesignOfMode(const PrintModeChoice& mode) {
+    return DesignOfPrinter(mode.inks, mode.record.mediumName == "Glossy");
+}
+
+bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* figures, std::string* error) {
+    *figures = ColourFigures{};
+    const bool colour = mode.mode.sourceFormat != 0;
+    std::vector<ChartPatch> patches = GrayRamp();
+    const size_t grays = patches.size();
+    if (colour) {
+        const std::vector<ChartPatch> checker = ColourChecker();
+        patches.insert(patches.end(), checker.begin(), checker.end());
+    }
+    std::vector<Lab> measured;
+    if (!Measure(pack, mode, patches, &measured, error)) return false;
+
+    const double blackY = XyzFromLab(measured[0])[1];
+    GrayFigures& gray = figures->gray;
+    std::vector<double> deltaE;
+    std::vector<double> chroma;
+    gray.lightnessRises = true;
+    for (size_t i = 0; i < grays; ++i) {
+        // A gray mode prints the luminance byte: the reference is that gray.
+        uint8_t rgb[3];
+        std::fill(rgb, rgb + 3, Luminance(patches[i].rgb[0], patches[i].rgb[1], patches[i].rgb[2]));
+        gray.measured.push_back(measured[i]);
+        gray.wanted.push_back(WantedColour(rgb, blackY));
+        deltaE.push_back(DeltaE2000(gray.measured.back(), gray.wanted.back()));
+        chroma.push_back(Chroma(measured[i]));
+        if (i > 0 && !(measured[i].l > measured[i - 1].l)) gray.lightnessRises = false;
+    }
+    gray.deltaEMean = Mean(deltaE);
+    gray.deltaEMax = *std::max_element(deltaE.begin(), deltaE.end());
+    gray.chromaMean = Mean(chroma);
+    gray.chromaMax = *std::max_element(chroma.begin(), chroma.end());
+    if (!colour) return true;
+
+    CheckerFigures& checker = figures->checker;
+    const std::vector<ChartPatch> names = ColourChecker();
+    const Inversion gamut = PrepareInversion(DesignOfMode(mode));
+    std::vector<double> inside;
+    for (size_t i = grays; i < patches.size(); ++i) {
+        const ChartPatch& patch = names[i - grays];
+        checker.measured.push_back(measured[i]);
+        checker.wanted.push_back(WantedColour(patch.rgb, blackY));
+        const double d = DeltaE2000(checker.measured.back(), checker.wanted.back());
+        checker.deltaE.push_back(d);
+        // Reach is judged against the printer's own black, not the print's.
+        const double beyond = DistanceOutside(gamut, WantedColour(patch.rgb, gamut.blackY));
+        if (beyond > 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%s (%.1f outside)", patch.name.c_str(), beyond);
+            checker.outside.push_back(text);
+        } else {
+            inside.push_back(d);
+        }
+    }
+    checker.deltaEMean = Mean(checker.deltaE);
+    std::vector<double> sorted = checker.deltaE;
+    std::sort(sorted.begin(), sorted.end());
+    checker.deltaEP95 = sorted[static_cast<size_t>(0.95 * static_cast<double>(sorted.size() - 1) + 0.5)];
+    checker.inGamutMean = Mean(inside);
+    return true;
+}
+
+}  // namespace sontra52::tools
