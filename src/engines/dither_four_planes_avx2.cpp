@@ -138,6 +138,22 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const FourPlaneRun& r, uint32_t p, cons
     bytes[3] = PackBits(_mm256_and_si256(inked, plane3));
 }
 
+// The pixels of a run as WriteRun reads them; the odd last pixel has rules
+// of its own, so whole bytes cover the pair loop only.
+struct FourPlanePixels {
+    const FourPlaneRun r;
+    const __m256i* counts;
+    uint32_t count;
+    SONTRA52_TARGET_AVX2 void Bits(uint32_t p, uint32_t n, uint8_t bits[kPlanes]) const {
+        BitsAt(r, p, n, count & ~1u, bits);
+    }
+    SONTRA52_TARGET_AVX2 void Bytes(uint32_t p, uint8_t bytes[kPlanes]) const { BytesAt(r, p, counts, bytes); }
+    SONTRA52_TARGET_AVX2 bool BytesFit(uint32_t p) const {
+        const uint32_t inputTriples = r.shared ? (count + 1) / 2 : count;
+        return p + 8 <= (count & ~1u) && (!r.shared || 3 * (p / 2) + 16 <= 3 * inputTriples);
+    }
+};
+
 }  // namespace
 
 SONTRA52_TARGET_AVX2 void DitherFourPlanesAvx2(const EngineTables& tables, const EngineRun& run) {
@@ -154,36 +170,8 @@ SONTRA52_TARGET_AVX2 void DitherFourPlanesAvx2(const EngineTables& tables, const
         counts[ink] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.counts[ink]));
     }
 
-    uint8_t* out[kPlanes];
-    for (int32_t k = 0; k < kPlanes; ++k) out[k] = run.destination + static_cast<intptr_t>(k) * run.planeStride;
-    const uint32_t count = run.count;
-    const uint32_t paired = count & ~1u;  // the odd last pixel has rules of its own
-    uint8_t bits[kPlanes];
-    uint32_t p = 0;
-    if (run.bitOffset != 0) {
-        // The first byte of every plane keeps its top bitOffset bits.
-        const auto offset = static_cast<uint32_t>(run.bitOffset);
-        const uint32_t head = count < 8 - offset ? count : 8 - offset;
-        const auto keep = static_cast<uint8_t>(0xFFu << (8 - offset));
-        BitsAt(r, 0, head, paired, bits);
-        for (int32_t k = 0; k < kPlanes; ++k) *out[k] = static_cast<uint8_t>((*out[k] & keep) | (bits[k] >> offset));
-        if (offset + head < 8) return;
-        for (uint8_t*& o : out) ++o;
-        p = head;
-    }
-    // Whole bytes of the pair loop while their loads stay inside the input.
-    const uint32_t inputTriples = r.shared ? (count + 1) / 2 : count;
-    while (p + 8 <= paired && (r.shared ? 3 * (p / 2) + 16 <= 3 * inputTriples : true)) {
-        BytesAt(r, p, counts, bits);
-        for (int32_t k = 0; k < kPlanes; ++k) *out[k]++ = bits[k];
-        p += 8;
-    }
-    while (p < count) {
-        const uint32_t n = count - p < 8 ? count - p : 8;
-        BitsAt(r, p, n, paired, bits);
-        for (int32_t k = 0; k < kPlanes; ++k) *out[k]++ = bits[k];
-        p += n;
-    }
+    FourPlanePixels pixels{r, counts, run.count};
+    simd::WriteRun<kPlanes>(run, pixels);
 }
 
 }  // namespace sontra52

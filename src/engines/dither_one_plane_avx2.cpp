@@ -79,6 +79,18 @@ SONTRA52_TARGET_AVX2 inline uint8_t ByteAt(const OnePlaneRun& r, uint32_t p) {
     return simd::kBitReversal.of[_mm256_movemask_ps(_mm256_castsi256_ps(dots))];
 }
 
+// The pixels of a run as WriteRun reads them. With inputStep 1 the
+// eight-byte load may reach further than the pixels need.
+struct OnePlanePixels {
+    const OnePlaneRun r;
+    uint32_t count;
+    SONTRA52_TARGET_AVX2 void Bits(uint32_t p, uint32_t n, uint8_t bits[1]) const { bits[0] = BitsAt(r, p, n); }
+    SONTRA52_TARGET_AVX2 void Bytes(uint32_t p, uint8_t bytes[1]) const { bytes[0] = ByteAt(r, p); }
+    SONTRA52_TARGET_AVX2 bool BytesFit(uint32_t p) const {
+        return p + 8 <= count && (r.inputStep != 1 || p / 2 + 8 <= (count + 1) / 2);
+    }
+};
+
 }  // namespace
 
 SONTRA52_TARGET_AVX2 void DitherOnePlaneAvx2(const EngineTables& tables, const EngineRun& run) {
@@ -89,31 +101,8 @@ SONTRA52_TARGET_AVX2 void DitherOnePlaneAvx2(const EngineTables& tables, const E
     const OnePlaneRun r{run.source, tables.dotCount,  row.value,           width - 1,
                         run.start,  tables.inputStep, tables.twoLevel != 0};
 
-    uint8_t* out = run.destination;
-    const uint32_t count = run.count;
-    uint32_t p = 0;
-    if (run.bitOffset != 0) {
-        // The first byte keeps its top bitOffset bits.
-        const auto offset = static_cast<uint32_t>(run.bitOffset);
-        const uint32_t head = count < 8 - offset ? count : 8 - offset;
-        const auto keep = static_cast<uint8_t>(0xFFu << (8 - offset));
-        *out = static_cast<uint8_t>((*out & keep) | (BitsAt(r, 0, head) >> offset));
-        if (offset + head < 8) return;
-        ++out;
-        p = head;
-    }
-    // Whole bytes while their source lies inside the run's input; with
-    // inputStep 1 the eight-byte load may reach further than the pixels need.
-    const uint32_t inputBytes = (count + 1) / 2;
-    while (p + 8 <= count && (r.inputStep != 1 || p / 2 + 8 <= inputBytes)) {
-        *out++ = ByteAt(r, p);
-        p += 8;
-    }
-    while (p < count) {
-        const uint32_t n = count - p < 8 ? count - p : 8;
-        *out++ = BitsAt(r, p, n);
-        p += n;
-    }
+    OnePlanePixels pixels{r, run.count};
+    simd::WriteRun<1>(run, pixels);
 }
 
 }  // namespace sontra52

@@ -193,6 +193,23 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRun& r, Smoothing& s, uin
     for (int32_t k = 0; k < kPlanes; ++k) bytes[kPlaneOfInk[k]] = PackBits(_mm256_andnot_si256(white, dots[k]));
 }
 
+// The pixels of a run as WriteRun reads them, in order through one
+// smoothing state; the odd last pixel has rules of its own, so whole bytes
+// cover the pair loop only.
+struct SixPlanePixels {
+    const SixPlaneRun r;
+    Smoothing& s;
+    uint32_t count;
+    SONTRA52_TARGET_AVX2 void Bits(uint32_t p, uint32_t n, uint8_t bits[kPlanes]) const {
+        BitsAt(r, s, p, n, count & ~1u, bits);
+    }
+    SONTRA52_TARGET_AVX2 void Bytes(uint32_t p, uint8_t bytes[kPlanes]) const { BytesAt(r, s, p, bytes); }
+    SONTRA52_TARGET_AVX2 bool BytesFit(uint32_t p) const {
+        const uint32_t inputTriples = r.shared ? (count + 1) / 2 : count;
+        return p + 8 <= (count & ~1u) && (!r.shared || 3 * (p / 2) + 16 <= 3 * inputTriples);
+    }
+};
+
 }  // namespace
 
 SONTRA52_TARGET_AVX2 void DitherSixPlanesAvx2(const EngineTables& tables, const EngineRun& run) {
@@ -211,36 +228,8 @@ SONTRA52_TARGET_AVX2 void DitherSixPlanesAvx2(const EngineTables& tables, const 
     Smoothing s{};
     for (int32_t axis = 0; axis < 3; ++axis) s.offset[axis] = -2 * static_cast<int32_t>(kAxisStride[axis]);
 
-    uint8_t* out[kPlanes];
-    for (int32_t k = 0; k < kPlanes; ++k) out[k] = run.destination + static_cast<intptr_t>(k) * run.planeStride;
-    const uint32_t count = run.count;
-    const uint32_t paired = count & ~1u;  // the odd last pixel has rules of its own
-    uint8_t bits[kPlanes];
-    uint32_t p = 0;
-    if (run.bitOffset != 0) {
-        // The first byte of every plane keeps its top bitOffset bits.
-        const auto offset = static_cast<uint32_t>(run.bitOffset);
-        const uint32_t head = count < 8 - offset ? count : 8 - offset;
-        const auto keep = static_cast<uint8_t>(0xFFu << (8 - offset));
-        BitsAt(r, s, 0, head, paired, bits);
-        for (int32_t k = 0; k < kPlanes; ++k) *out[k] = static_cast<uint8_t>((*out[k] & keep) | (bits[k] >> offset));
-        if (offset + head < 8) return;
-        for (uint8_t*& o : out) ++o;
-        p = head;
-    }
-    // Whole bytes of the pair loop while their loads stay inside the input.
-    const uint32_t inputTriples = r.shared ? (count + 1) / 2 : count;
-    while (p + 8 <= paired && (!r.shared || 3 * (p / 2) + 16 <= 3 * inputTriples)) {
-        BytesAt(r, s, p, bits);
-        for (int32_t k = 0; k < kPlanes; ++k) *out[k]++ = bits[k];
-        p += 8;
-    }
-    while (p < count) {
-        const uint32_t n = count - p < 8 ? count - p : 8;
-        BitsAt(r, s, p, n, paired, bits);
-        for (int32_t k = 0; k < kPlanes; ++k) *out[k]++ = bits[k];
-        p += n;
-    }
+    SixPlanePixels pixels{r, s, run.count};
+    simd::WriteRun<kPlanes>(run, pixels);
 }
 
 }  // namespace sontra52

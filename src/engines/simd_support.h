@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engines/code_path.h"
+#include "engines/engine_tables.h"
 
 #if SONTRA52_X86_FAST_PATHS
 
@@ -43,6 +44,43 @@ struct UnwrappedRow {
 inline void Unwrap(const int32_t* row, uint32_t width, UnwrappedRow& out) {
     const uint32_t mask = width - 1;
     for (uint32_t k = 0; k < width + kRowOverrun; ++k) out.value[k] = row[k & mask];
+}
+
+// Writes a run of Planes planes byte by byte. The pixels before the first
+// whole byte (whose top bitOffset bits are kept) and after the last go through
+// the engine's one-pixel rules, whole bytes through its vector rule while its
+// loads stay inside the input. Pixels engine provides:
+//   Bits(p, n, bits): pixels p .. p + n - 1 (n <= 8) as the top n bits of a byte per plane;
+//   Bytes(p, bytes): pixels p .. p + 7 as one byte per plane;
+//   BytesFit(p): whether Bytes(p) reads only the run's input.
+template <int Planes, typename Pixels>
+SONTRA52_TARGET_AVX2 inline void WriteRun(const EngineRun& run, Pixels& engine) {
+    uint8_t* out[Planes];
+    for (int k = 0; k < Planes; ++k) out[k] = run.destination + static_cast<intptr_t>(k) * run.planeStride;
+    const uint32_t count = run.count;
+    uint8_t bits[Planes];
+    uint32_t p = 0;
+    if (run.bitOffset != 0) {
+        const auto offset = static_cast<uint32_t>(run.bitOffset);
+        const uint32_t head = count < 8 - offset ? count : 8 - offset;
+        const auto keep = static_cast<uint8_t>(0xFFu << (8 - offset));
+        engine.Bits(0, head, bits);
+        for (int k = 0; k < Planes; ++k) *out[k] = static_cast<uint8_t>((*out[k] & keep) | (bits[k] >> offset));
+        if (offset + head < 8) return;
+        for (uint8_t*& o : out) ++o;
+        p = head;
+    }
+    while (engine.BytesFit(p)) {
+        engine.Bytes(p, bits);
+        for (int k = 0; k < Planes; ++k) *out[k]++ = bits[k];
+        p += 8;
+    }
+    while (p < count) {
+        const uint32_t n = count - p < 8 ? count - p : 8;
+        engine.Bits(p, n, bits);
+        for (int k = 0; k < Planes; ++k) *out[k]++ = bits[k];
+        p += n;
+    }
 }
 
 }  // namespace sontra52::simd
