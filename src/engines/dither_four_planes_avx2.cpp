@@ -158,9 +158,8 @@ struct FourPlanePixels {
 
 SONTRA52_TARGET_AVX2 void DitherFourPlanesAvx2(const EngineTables& tables, const EngineRun& run) {
     const auto width = static_cast<uint32_t>(tables.matrixWidth);
-    const auto height = static_cast<uint32_t>(tables.matrixHeight);
     simd::UnwrappedRow row;
-    simd::Unwrap(tables.matrix + (run.row % height) * width, width, row);
+    simd::UnwrapMatrixRow(tables, run.row, 0, row);
     FourPlaneRun r{run.source, row.value, width - 1, run.start, tables.matrixCells - 1, tables.inputStep == 1, {}};
     for (uint32_t node = 0; node < 8; ++node) {
         for (int32_t ink = 0; ink < kPlanes; ++ink) r.counts[ink][node] = tables.dotCount[tables.table[4 * node + ink]];

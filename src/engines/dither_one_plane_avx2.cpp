@@ -95,9 +95,8 @@ struct OnePlanePixels {
 
 SONTRA52_TARGET_AVX2 void DitherOnePlaneAvx2(const EngineTables& tables, const EngineRun& run) {
     const auto width = static_cast<uint32_t>(tables.matrixWidth);
-    const auto height = static_cast<uint32_t>(tables.matrixHeight);
     simd::UnwrappedRow row;
-    simd::Unwrap(tables.matrix + (run.row % height) * width, width, row);
+    simd::UnwrapMatrixRow(tables, run.row, 0, row);
     const OnePlaneRun r{run.source, tables.dotCount,  row.value,           width - 1,
                         run.start,  tables.inputStep, tables.twoLevel != 0};
 

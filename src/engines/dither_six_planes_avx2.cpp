@@ -214,12 +214,9 @@ struct SixPlanePixels {
 
 SONTRA52_TARGET_AVX2 void DitherSixPlanesAvx2(const EngineTables& tables, const EngineRun& run) {
     const auto width = static_cast<uint32_t>(tables.matrixWidth);
-    const auto height = static_cast<uint32_t>(tables.matrixHeight);
-    const uint32_t rowA = run.row % height;
-    const uint32_t rowB = (rowA + height / 2) % height;
     simd::UnwrappedRow unwrappedA, unwrappedB;
-    simd::Unwrap(tables.matrix + rowA * width, width, unwrappedA);
-    simd::Unwrap(tables.matrix + rowB * width, width, unwrappedB);
+    simd::UnwrapMatrixRow(tables, run.row, 0, unwrappedA);
+    simd::UnwrapMatrixRow(tables, run.row, static_cast<uint32_t>(tables.matrixHeight) / 2, unwrappedB);
     const SixPlaneRun r{run.source,      tables.table,         tables.dotCount,  tables.nodeStep,
                         tables.gridStep, unwrappedA.value,     unwrappedB.value, width - 1,
                         width / 2,       (3 * width) / 4,      run.start,        tables.matrixCells - 1,

@@ -46,6 +46,13 @@ inline void Unwrap(const int32_t* row, uint32_t width, UnwrappedRow& out) {
     for (uint32_t k = 0; k < width + kRowOverrun; ++k) out.value[k] = row[k & mask];
 }
 
+// The matrix row of a raster row, shifted down by rowShift rows, unwrapped.
+inline void UnwrapMatrixRow(const EngineTables& tables, uint32_t row, uint32_t rowShift, UnwrappedRow& out) {
+    const auto width = static_cast<uint32_t>(tables.matrixWidth);
+    const auto height = static_cast<uint32_t>(tables.matrixHeight);
+    Unwrap(tables.matrix + ((row % height + rowShift) % height) * width, width, out);
+}
+
 // Writes a run of Planes planes byte by byte. The pixels before the first
 // whole byte (whose top bitOffset bits are kept) and after the last go through
 // the engine's one-pixel rules, whole bytes through its vector rule while its
