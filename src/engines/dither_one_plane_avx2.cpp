@@ -91,7 +91,82 @@ struct OnePlanePixels {
     }
 };
 
+// With AVX-512 and counts and matrix values that fit 16 bits: 32 pixels per
+// step, their counts looked up in registers (the 256 counts are eight
+// registers of 32 words; four two-register permutes and three blends by
+// the level's top bits replace a gather, which is slow on some CPUs), and
+// one unsigned word compare gives 32 dots.
+struct WordPixels {
+    const OnePlaneRun r;
+    const uint16_t* matrixWords;  // unwrapped (simd::UnwrappedWordRow)
+    const uint16_t* countWords;
+    uint32_t count;
+    SONTRA52_TARGET_AVX512 void Bits(uint32_t p, uint32_t n, uint8_t bits[1]) const { bits[0] = BitsAt(r, p, n); }
+    SONTRA52_TARGET_AVX512 bool BytesFit(uint32_t p) const {
+        return p + 32 <= count && (r.inputStep != 1 || p / 2 + 32 <= (count + 1) / 2);
+    }
+    // The 32 levels of pixels p .. p + 31 as 16-bit lanes.
+    SONTRA52_TARGET_AVX512 __m512i Levels(uint32_t p) const {
+        if (r.inputStep == 1) {
+            const __m512i bytes =
+                _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.source + p / 2)));
+            alignas(64) static constexpr uint16_t kEven[32] = {0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,
+                                                               5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10,
+                                                               11, 11, 12, 12, 13, 13, 14, 14, 15, 15};
+            alignas(64) static constexpr uint16_t kOdd[32] = {0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,
+                                                              6,  6,  7,  7,  8,  8,  9,  9,  10, 10, 11,
+                                                              11, 12, 12, 13, 13, 14, 14, 15, 15, 16};
+            return _mm512_permutexvar_epi16(_mm512_load_si512((p & 1) == 0 ? kEven : kOdd), bytes);
+        }
+        if (r.inputStep == -1) {
+            const __m512i bytes = _mm512_loadu_si512(r.source + 2 * p);
+            const __m512i smaller = _mm512_min_epu8(bytes, _mm512_srli_epi16(bytes, 8));
+            return _mm512_and_si512(smaller, _mm512_set1_epi16(0xFF));
+        }
+        return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.source + p)));
+    }
+    SONTRA52_TARGET_AVX512 void Bytes(uint32_t p, uint8_t bytes[4]) const {
+        const __m512i levels = Levels(p);
+        __m512i counts;
+        if (r.twoLevel) {
+            const __mmask32 above = _mm512_cmpgt_epu16_mask(levels, _mm512_set1_epi16(128));
+            counts = _mm512_mask_blend_epi16(above, _mm512_set1_epi16(static_cast<int16_t>(countWords[0])),
+                                             _mm512_set1_epi16(static_cast<int16_t>(countWords[255])));
+        } else {
+            const auto* table = reinterpret_cast<const __m512i*>(countWords);
+            const __m512i low = _mm512_mask_blend_epi16(
+                _mm512_test_epi16_mask(levels, _mm512_set1_epi16(64)),
+                _mm512_permutex2var_epi16(_mm512_loadu_si512(table), levels, _mm512_loadu_si512(table + 1)),
+                _mm512_permutex2var_epi16(_mm512_loadu_si512(table + 2), levels, _mm512_loadu_si512(table + 3)));
+            const __m512i high = _mm512_mask_blend_epi16(
+                _mm512_test_epi16_mask(levels, _mm512_set1_epi16(64)),
+                _mm512_permutex2var_epi16(_mm512_loadu_si512(table + 4), levels, _mm512_loadu_si512(table + 5)),
+                _mm512_permutex2var_epi16(_mm512_loadu_si512(table + 6), levels, _mm512_loadu_si512(table + 7)));
+            counts = _mm512_mask_blend_epi16(_mm512_test_epi16_mask(levels, _mm512_set1_epi16(128)), low, high);
+        }
+        const __m512i matrix = _mm512_loadu_si512(matrixWords + ((r.start + p) & r.mask));
+        const __mmask32 dots = _mm512_cmplt_epu16_mask(matrix, counts) & _mm512_test_epi16_mask(counts, counts);
+        for (int32_t b = 0; b < 4; ++b) bytes[b] = simd::kBitReversal.of[(dots >> (8 * b)) & 0xFFu];
+    }
+};
+
 }  // namespace
+
+SONTRA52_TARGET_AVX512 void DitherOnePlaneAvx512(const EngineTables& tables, const EngineRun& run) {
+    simd::UnwrappedWordRow words;
+    const auto width = static_cast<uint32_t>(tables.matrixWidth);
+    const auto height = static_cast<uint32_t>(tables.matrixHeight);
+    if (tables.dotCountsFitWords == 0 || !simd::UnwrapWords(tables.matrix + (run.row % height) * width, width, words)) {
+        DitherOnePlaneAvx2(tables, run);
+        return;
+    }
+    simd::UnwrappedRow row;
+    simd::UnwrapMatrixRow(tables, run.row, 0, row);
+    const OnePlaneRun r{run.source, tables.dotCount,  row.value,           width - 1,
+                        run.start,  tables.inputStep, tables.twoLevel != 0};
+    WordPixels pixels{r, words.value, tables.dotCountWords, run.count};
+    simd::WriteRun<1, WordPixels, 4>(run, pixels);
+}
 
 SONTRA52_TARGET_AVX2 void DitherOnePlaneAvx2(const EngineTables& tables, const EngineRun& run) {
     const auto width = static_cast<uint32_t>(tables.matrixWidth);

@@ -32,7 +32,9 @@ struct EngineTables {
     int32_t matrixWidth;    // a power of two
     int32_t matrixHeight;
     int32_t matrixCells;
-    const int32_t* dotCount;   // 256: level -> matrix cells that receive a dot
+    const int32_t* dotCount;    // 256: level -> matrix cells that receive a dot
+    int32_t dotCountsFitWords;  // 1 when every dot count fits 16 bits, as dotCountWords holds them
+    uint16_t dotCountWords[256];
     const int16_t* dotValue;   // 256: level -> value of one dot
     const int32_t* threshold;  // 512: error-diffusion thresholds
     const int16_t* levels;     // gray: 256, source byte -> level

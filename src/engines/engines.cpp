@@ -8,6 +8,7 @@ namespace sontra52 {
 
 void DitherOnePlane(const EngineTables& tables, const EngineRun& run, RunHistory& /*history*/) {
 #if SONTRA52_X86_FAST_PATHS
+    if (tables.path >= CodePath::kAvx512) return DitherOnePlaneAvx512(tables, run);
     if (tables.path >= CodePath::kAvx2) return DitherOnePlaneAvx2(tables, run);
 #endif
     DitherOnePlaneReference(tables, run);

@@ -31,6 +31,12 @@ inline constexpr BitReversal kBitReversal = [] {
     return r;
 }();
 
+// A matrix row as 16-bit values, for the paths that compare 32 pixels in one
+// register; false when a value does not fit (then those paths do not apply).
+struct UnwrappedWordRow {
+    alignas(64) uint16_t value[256 + 32];
+};
+
 // The widest matrix row and the extra columns a vector may read past its end.
 constexpr int32_t kMaxMatrixWidth = 256;
 constexpr int32_t kRowOverrun = 32;
@@ -46,6 +52,17 @@ inline void Unwrap(const int32_t* row, uint32_t width, UnwrappedRow& out) {
     for (uint32_t k = 0; k < width + kRowOverrun; ++k) out.value[k] = row[k & mask];
 }
 
+inline bool UnwrapWords(const int32_t* row, uint32_t width, UnwrappedWordRow& out) {
+    const uint32_t mask = width - 1;
+    bool fits = true;
+    for (uint32_t k = 0; k < width + 32; ++k) {
+        const int32_t v = row[k & mask];
+        fits = fits && v >= 0 && v <= 0xFFFF;
+        out.value[k] = static_cast<uint16_t>(v);
+    }
+    return fits;
+}
+
 // The matrix row of a raster row, shifted down by rowShift rows, unwrapped.
 inline void UnwrapMatrixRow(const EngineTables& tables, uint32_t row, uint32_t rowShift, UnwrappedRow& out) {
     const auto width = static_cast<uint32_t>(tables.matrixWidth);
@@ -58,14 +75,14 @@ inline void UnwrapMatrixRow(const EngineTables& tables, uint32_t row, uint32_t r
 // the engine's one-pixel rules, whole bytes through its vector rule while its
 // loads stay inside the input. Pixels engine provides:
 //   Bits(p, n, bits): pixels p .. p + n - 1 (n <= 8) as the top n bits of a byte per plane;
-//   Bytes(p, bytes): pixels p .. p + 7 as one byte per plane;
+//   Bytes(p, bytes): pixels p .. p + 8 x Step - 1 as Step bytes per plane (plane k's at k x Step);
 //   BytesFit(p): whether Bytes(p) reads only the run's input.
-template <int Planes, typename Pixels>
+template <int Planes, typename Pixels, int Step = 1>
 SONTRA52_TARGET_AVX2 inline void WriteRun(const EngineRun& run, Pixels& engine) {
     uint8_t* out[Planes];
     for (int k = 0; k < Planes; ++k) out[k] = run.destination + static_cast<intptr_t>(k) * run.planeStride;
     const uint32_t count = run.count;
-    uint8_t bits[Planes];
+    uint8_t bits[Planes * Step];
     uint32_t p = 0;
     if (run.bitOffset != 0) {
         const auto offset = static_cast<uint32_t>(run.bitOffset);
@@ -79,8 +96,10 @@ SONTRA52_TARGET_AVX2 inline void WriteRun(const EngineRun& run, Pixels& engine) 
     }
     while (engine.BytesFit(p)) {
         engine.Bytes(p, bits);
-        for (int k = 0; k < Planes; ++k) *out[k]++ = bits[k];
-        p += 8;
+        for (int k = 0; k < Planes; ++k) {
+            for (int b = 0; b < Step; ++b) *out[k]++ = bits[k * Step + b];
+        }
+        p += 8 * Step;
     }
     while (p < count) {
         const uint32_t n = count - p < 8 ? count - p : 8;

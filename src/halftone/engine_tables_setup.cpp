@@ -58,6 +58,12 @@ void BuildEngineTables(HalftoneInstance* instance) {
     t.lineWidth = mode.lineWidth;
     t.twoLevel = mode.halftoneMethod == 0 ? 1 : 0;
     t.path = CountsFitFastPaths(t.dotCount) ? ChooseCodePath() : CodePath::kReference;
+    t.dotCountsFitWords = 1;
+    for (int32_t i = 0; i < 256; ++i) {
+        const int32_t n = t.dotCount == nullptr ? 0 : t.dotCount[i];
+        if (n < 0 || n > 0xFFFF) t.dotCountsFitWords = 0;
+        t.dotCountWords[i] = static_cast<uint16_t>(n);
+    }
     BuildNodeSteps(t.gridStep, t.nodeStep);
     if (IsErrorDiffusion(mode.halftoneMethod)) {
         for (int32_t rule = 0; rule < kKernelRuleCount; ++rule) {
