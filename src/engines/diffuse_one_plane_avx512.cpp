@@ -20,12 +20,6 @@
 
 #include <array>
 
-// g++ 12 takes the deliberately undefined lanes of its AVX-512 shift and
-// extract intrinsics for uninitialised variables.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include "engines/diffusion_jitter.h"
 #include "engines/diffusion_kernel_choice.h"
 #include "engines/diffusion_kernels.h"

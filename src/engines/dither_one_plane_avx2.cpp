@@ -92,10 +92,9 @@ struct OnePlanePixels {
 };
 
 // With AVX-512 and counts and matrix values that fit 16 bits: 32 pixels per
-// step, their counts looked up in registers (the 256 counts are eight
-// registers of 32 words; four two-register permutes and three blends by
-// the level's top bits replace a gather, which is slow on some CPUs), and
-// one unsigned word compare gives 32 dots.
+// step, their counts looked up in registers (simd::LookupWords, in place of
+// a gather, which is slow on some CPUs), and one unsigned word compare gives
+// 32 dots.
 struct WordPixels {
     const OnePlaneRun r;
     const uint16_t* matrixWords;  // unwrapped (simd::UnwrappedWordRow)
@@ -133,16 +132,7 @@ struct WordPixels {
             counts = _mm512_mask_blend_epi16(above, _mm512_set1_epi16(static_cast<int16_t>(countWords[0])),
                                              _mm512_set1_epi16(static_cast<int16_t>(countWords[255])));
         } else {
-            const auto* table = reinterpret_cast<const __m512i*>(countWords);
-            const __m512i low = _mm512_mask_blend_epi16(
-                _mm512_test_epi16_mask(levels, _mm512_set1_epi16(64)),
-                _mm512_permutex2var_epi16(_mm512_loadu_si512(table), levels, _mm512_loadu_si512(table + 1)),
-                _mm512_permutex2var_epi16(_mm512_loadu_si512(table + 2), levels, _mm512_loadu_si512(table + 3)));
-            const __m512i high = _mm512_mask_blend_epi16(
-                _mm512_test_epi16_mask(levels, _mm512_set1_epi16(64)),
-                _mm512_permutex2var_epi16(_mm512_loadu_si512(table + 4), levels, _mm512_loadu_si512(table + 5)),
-                _mm512_permutex2var_epi16(_mm512_loadu_si512(table + 6), levels, _mm512_loadu_si512(table + 7)));
-            counts = _mm512_mask_blend_epi16(_mm512_test_epi16_mask(levels, _mm512_set1_epi16(128)), low, high);
+            counts = simd::LookupWords(countWords, levels);
         }
         const __m512i matrix = _mm512_loadu_si512(matrixWords + ((r.start + p) & r.mask));
         const __mmask32 dots = _mm512_cmplt_epu16_mask(matrix, counts) & _mm512_test_epi16_mask(counts, counts);

@@ -37,7 +37,8 @@ struct SixPlaneRun {
     uint32_t start;
     int32_t top;  // M, the highest matrix value
     int32_t points;
-    bool shared;  // inputStep 1: one triple serves two pixels
+    bool shared;                 // inputStep 1: one triple serves two pixels
+    const uint16_t* countWords;  // with AVX-512 and counts that fit 16 bits, else null
 };
 
 // The previous non-white pixel: its node offset on each axis and its levels.
@@ -126,6 +127,28 @@ SONTRA52_TARGET_AVX2 inline void BitsAt(const SixPlaneRun& r, Smoothing& s, uint
     for (int32_t plane = 0; plane < kPlanes; ++plane) bits[plane] = static_cast<uint8_t>(acc[plane]);
 }
 
+// The dot counts of the six inks of eight pixels from their levels (lanes 0..5
+// of levels[j]), by register lookups: two registers hold four pixels' levels
+// each, and one permute per ink collects its eight counts.
+__attribute__((noinline)) SONTRA52_TARGET_AVX512 void WordCounts(const uint16_t* countWords, const __m128i levels[8],
+                                                                 __m256i counts[kPlanes]) {
+    __m512i byPixel[2];
+    for (int32_t half = 0; half < 2; ++half) {
+        __m512i z = _mm512_castsi128_si512(levels[4 * half]);
+        z = _mm512_inserti32x4(z, levels[4 * half + 1], 1);
+        z = _mm512_inserti32x4(z, levels[4 * half + 2], 2);
+        z = _mm512_inserti32x4(z, levels[4 * half + 3], 3);
+        byPixel[half] = simd::LookupWords(countWords, z);
+    }
+    for (int32_t k = 0; k < kPlanes; ++k) {
+        const __m512i pick = _mm512_add_epi16(_mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                               0, 0, 0, 0, 0, 56, 48, 40, 32, 24, 16, 8, 0),
+                                              _mm512_set1_epi16(static_cast<int16_t>(k)));
+        const __m512i ink = _mm512_permutex2var_epi16(byPixel[0], pick, byPixel[1]);
+        counts[k] = _mm256_cvtepu16_epi32(_mm512_castsi512_si128(ink));
+    }
+}
+
 // Pixels p .. p + 7 of the pair loop as one byte per plane. Table lookups are
 // plain loads through small arrays: on some CPUs a gather costs more than
 // its eight loads.
@@ -150,10 +173,12 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRun& r, Smoothing& s, uin
     // Pass 2: smoothing, pixel by pixel, all six levels in one register.
     __m128i previous = _mm_load_si128(reinterpret_cast<const __m128i*>(s.levels));
     alignas(16) uint16_t level[8][8];
+    __m128i levelOf[8];
     const __m128i one = _mm_set1_epi16(1);
     for (int32_t j = 0; j < 8; ++j) {
         if ((whiteBits >> j) & 1u) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(level[j]), _mm_setzero_si128());
+            levelOf[j] = _mm_setzero_si128();
+            _mm_store_si128(reinterpret_cast<__m128i*>(level[j]), levelOf[j]);
             continue;
         }
         const __m128i levels = NodeLevels(r.table + node[j]);
@@ -161,16 +186,21 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRun& r, Smoothing& s, uin
         const __m128i smoothed = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(levels, previous), roundUp), 1);
         const __m128i useSmoothed = _mm_set1_epi16(static_cast<int16_t>(-static_cast<int32_t>((nearBits >> j) & 1u)));
         previous = _mm_blendv_epi8(levels, smoothed, useSmoothed);
+        levelOf[j] = previous;
         _mm_store_si128(reinterpret_cast<__m128i*>(level[j]), previous);
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(s.levels), previous);
 
     // Pass 3: dot counts, then the stacked bands by compares.
     __m256i t[kPlanes];
-    for (int32_t k = 0; k < kPlanes; ++k) {
-        const int32_t* n = r.dotCount;
-        t[k] = _mm256_setr_epi32(n[level[0][k]], n[level[1][k]], n[level[2][k]], n[level[3][k]], n[level[4][k]],
-                                 n[level[5][k]], n[level[6][k]], n[level[7][k]]);
+    if (r.countWords != nullptr) {
+        WordCounts(r.countWords, levelOf, t);
+    } else {
+        for (int32_t k = 0; k < kPlanes; ++k) {
+            const int32_t* n = r.dotCount;
+            t[k] = _mm256_setr_epi32(n[level[0][k]], n[level[1][k]], n[level[2][k]], n[level[3][k]], n[level[4][k]],
+                                     n[level[5][k]], n[level[6][k]], n[level[7][k]]);
+        }
     }
 
     const __m256i top = _mm256_set1_epi32(r.top);
@@ -217,10 +247,22 @@ SONTRA52_TARGET_AVX2 void DitherSixPlanesAvx2(const EngineTables& tables, const 
     simd::UnwrappedRow unwrappedA, unwrappedB;
     simd::UnwrapMatrixRow(tables, run.row, 0, unwrappedA);
     simd::UnwrapMatrixRow(tables, run.row, static_cast<uint32_t>(tables.matrixHeight) / 2, unwrappedB);
-    const SixPlaneRun r{run.source,      tables.table,         tables.dotCount,  tables.nodeStep,
-                        tables.gridStep, unwrappedA.value,     unwrappedB.value, width - 1,
-                        width / 2,       (3 * width) / 4,      run.start,        tables.matrixCells - 1,
-                        tables.points,   tables.inputStep == 1};
+    const SixPlaneRun r{
+        run.source,
+        tables.table,
+        tables.dotCount,
+        tables.nodeStep,
+        tables.gridStep,
+        unwrappedA.value,
+        unwrappedB.value,
+        width - 1,
+        width / 2,
+        (3 * width) / 4,
+        run.start,
+        tables.matrixCells - 1,
+        tables.points,
+        tables.inputStep == 1,
+        tables.path >= CodePath::kAvx512 && tables.dotCountsFitWords != 0 ? tables.dotCountWords : nullptr};
     // The first pixel of a run is never smoothed: the previous node starts two steps off the grid.
     Smoothing s{};
     for (int32_t axis = 0; axis < 3; ++axis) s.offset[axis] = -2 * static_cast<int32_t>(kAxisStride[axis]);

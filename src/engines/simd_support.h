@@ -11,6 +11,16 @@
 
 #if SONTRA52_X86_FAST_PATHS
 
+#include <immintrin.h>
+
+// g++ 12 takes the deliberately undefined lanes inside its AVX-512 shift,
+// extract and align intrinsics for uninitialised variables; only the fast-path
+// files include this header.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
 #define SONTRA52_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #define SONTRA52_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,bmi,bmi2,popcnt")))
 
@@ -30,6 +40,21 @@ inline constexpr BitReversal kBitReversal = [] {
     }
     return r;
 }();
+
+// The 16-bit dot counts of 32 levels (16-bit lanes, 0..255): the 256 counts
+// are eight registers of 32; four two-register permutes pick from each 64
+// and three blends by the levels' top two bits choose among them.
+SONTRA52_TARGET_AVX512 inline __m512i LookupWords(const uint16_t* countWords, __m512i levels) {
+    const auto* table = reinterpret_cast<const __m512i*>(countWords);
+    const __mmask32 bit6 = _mm512_test_epi16_mask(levels, _mm512_set1_epi16(64));
+    const __m512i low = _mm512_mask_blend_epi16(
+        bit6, _mm512_permutex2var_epi16(_mm512_loadu_si512(table), levels, _mm512_loadu_si512(table + 1)),
+        _mm512_permutex2var_epi16(_mm512_loadu_si512(table + 2), levels, _mm512_loadu_si512(table + 3)));
+    const __m512i high = _mm512_mask_blend_epi16(
+        bit6, _mm512_permutex2var_epi16(_mm512_loadu_si512(table + 4), levels, _mm512_loadu_si512(table + 5)),
+        _mm512_permutex2var_epi16(_mm512_loadu_si512(table + 6), levels, _mm512_loadu_si512(table + 7)));
+    return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(levels, _mm512_set1_epi16(128)), low, high);
+}
 
 // A matrix row as 16-bit values, for the paths that compare 32 pixels in one
 // register; false when a value does not fit (then those paths do not apply).
