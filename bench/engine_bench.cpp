@@ -52,8 +52,7 @@ void RunEngineLines(benchmark::State& state, sontra52::Engine engine, EngineFixt
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBenchLine);
-    static const char* const kPathNames[] = {"reference", "sse4.1", "avx2", "avx512"};
-    state.SetLabel(std::string(input == kPhoto ? "photo " : "flat ") + kPathNames[static_cast<int32_t>(tables.path)]);
+    state.SetLabel(std::string(input == kPhoto ? "photo " : "flat ") + CodePathName(tables.path));
 }
 
 void InputsAndPaths(benchmark::internal::Benchmark* b) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "internal/sontra52_code_path.h"
+
 namespace sontra52 {
 
 // Error lines carry this many guard cells on each side of the line.
@@ -19,10 +21,6 @@ struct GridStep {
     uint8_t node;    // lower grid node
     uint8_t weight;  // 0..255, weight of the lower node
 };
-
-// The code an instance runs: the reference, or a fast path for a CPU feature
-// level. Chosen once per instance.
-enum class CodePath : int32_t { kReference, kSse41, kAvx2, kAvx512 };
 
 // The kernel rules of the four diffusion engines.
 enum KernelRuleId : int32_t { kGrayStandardRule, kGrayFineRule, kLightStandardRule, kLightFineRule, kKernelRuleCount };
