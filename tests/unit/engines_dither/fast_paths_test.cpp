@@ -46,20 +46,27 @@ std::vector<CodePath> FastLevels() {
 constexpr int32_t kWidth = 600;
 
 // A random instance: matrix of any power-of-two width, values either a
-// shuffled 0..N-1 or any 16-bit numbers; dot counts from 0 to beyond N, so
-// stacked bands both fit and overflow; random ink tables and a random axis.
+// shuffled 0..N-1 or any numbers up to and past 16 bits; dot counts from 0 to
+// beyond N (and past 16 bits), so stacked bands both fit and overflow; random
+// ink tables and a random axis.
 EngineFixture RandomFixture(const FastPathCase& c, int32_t halftoneMethod, std::mt19937& random) {
     const int32_t width = 1 << (random() % 9);
     const int32_t height = 1 + static_cast<int32_t>(random() % std::min<uint32_t>(256, 42107 / width));
     EngineFixture f(EngineMode(halftoneMethod, c.inkSet, 720, 720, kWidth), width, height);
     const int32_t cells = width * height;
-    if (random() % 2 == 0) {
+    // Now and then values beyond 16 bits, which the word-wide paths must
+    // leave to the others.
+    const auto kind = static_cast<uint32_t>(random() % 8);
+    if (kind < 4) {
         std::shuffle(f.matrix.begin(), f.matrix.end(), random);
     } else {
-        for (int32_t& m : f.matrix) m = static_cast<int32_t>(random() % 65536);
+        const uint32_t valueRange = kind == 7 ? 100000 : 65536;
+        for (int32_t& m : f.matrix) m = static_cast<int32_t>(random() % valueRange);
     }
-    const uint32_t countRange =
-        random() % 2 == 0 ? static_cast<uint32_t>(cells) + 2 : static_cast<uint32_t>(cells / 3 + 1);
+    const auto countKind = static_cast<uint32_t>(random() % 6);
+    const uint32_t countRange = countKind == 0  ? static_cast<uint32_t>(cells) + 70000
+                                : countKind < 3 ? static_cast<uint32_t>(cells) + 2
+                                                : static_cast<uint32_t>(cells / 3 + 1);
     for (int32_t& n : f.dotCount) n = random() % 5 == 0 ? 0 : static_cast<int32_t>(random() % countRange);
     f.table.resize(static_cast<std::size_t>(c.tableBytes));
     for (uint8_t& b : f.table) b = random() % 4 == 0 ? 0 : static_cast<uint8_t>(random());
