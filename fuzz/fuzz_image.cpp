@@ -1,23 +1,28 @@
 // One image reader of the print command, reached through the same dispatch
 // by first bytes that print uses: any bytes give an image within the pixel
 // cap, or a message. FUZZ_FORMAT picks the reader (0 PNG, 1 JPEG, 2 TIFF,
-// 3 PNM); inputs for the other readers are left to their own targets.
+// 3 PNM).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "image/image.h"
 
 namespace {
 
+// The first bytes that send an input to the fuzzed reader.
+constexpr const char* kMagic[] = {"\x89PNG\r\n\x1a\n", "\xff\xd8\xff", "II*\0", "P5"};
+constexpr size_t kMagicSize[] = {8, 3, 4, 2};
+
 bool IsFuzzedFormat(const uint8_t* data, size_t size) {
     auto starts = [&](const char* magic, size_t n) { return size >= n && std::memcmp(data, magic, n) == 0; };
     switch (FUZZ_FORMAT) {
         case 0:
-            return starts("\x89PNG\r\n\x1a\n", 8);
+            return starts(kMagic[0], kMagicSize[0]);
         case 1:
-            return starts("\xff\xd8\xff", 3);
+            return starts(kMagic[1], kMagicSize[1]);
         case 2:
             return starts("II*\0", 4) || starts("MM\0*", 4);
         default:
@@ -28,7 +33,15 @@ bool IsFuzzedFormat(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!IsFuzzedFormat(data, size)) return 0;
+    // An input that lost its first bytes gets them back, so every run reaches
+    // the reader instead of the refusal of unknown formats.
+    std::vector<uint8_t> framed;
+    if (!IsFuzzedFormat(data, size)) {
+        framed.assign(kMagic[FUZZ_FORMAT], kMagic[FUZZ_FORMAT] + kMagicSize[FUZZ_FORMAT]);
+        framed.insert(framed.end(), data, data + size);
+        data = framed.data();
+        size = framed.size();
+    }
     sontra52::tools::Image image;
     std::string error;
     if (!sontra52::tools::ReadImageMemory(data, size, &image, &error)) {

@@ -11,9 +11,11 @@ int RunPack(int argc, char** argv);        // pack list|show|extract|add|check P
 int RunMakeMatrix(int argc, char** argv);  // make-matrix --size WxH
 int RunMakeTable(int argc, char** argv);   // make-table --icc PROFILE.icc
 int RunBench(int argc, char** argv);       // bench
-int RunColourCheck(int argc, char** argv);  // colour-check MODE|--all
-int RunProfile(int argc, char** argv);      // profile MODE
 int RunDecode(int argc, char** argv);      // decode STREAM -o OUTDIR
 int RunPpd(int argc, char** argv);         // ppd [--pack PACK] -o OUTDIR
+
+// Colour measurement through the library.
+int RunColourCheck(int argc, char** argv);  // colour-check MODE|--all
+int RunProfile(int argc, char** argv);      // profile MODE -o OUT.icc
 
 }  // namespace sontra52::tools

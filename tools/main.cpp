@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "common/args.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         Usage(stdout);
-        return 0;
+        return sontra52::tools::FinishStandardOutput(0);
     }
     if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("sontra52 %s\n", SONTRA52_VERSION);
-        return 0;
+        return sontra52::tools::FinishStandardOutput(0);
     }
     for (const Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+        if (std::strcmp(argv[1], c.name) == 0) return sontra52::tools::FinishStandardOutput(c.run(argc - 2, argv + 2));
     }
     std::fprintf(stderr, "sontra52: unknown command '%s'\n", argv[1]);
     Usage(stderr);

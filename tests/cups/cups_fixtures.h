@@ -60,25 +60,32 @@ inline RasterPage PatternPage(uint32_t width, uint32_t height, cups_cspace_t spa
     return page;
 }
 
+// The header of a chunked raster page as the RIP writes it.
+inline cups_page_header2_t RasterHeader(const RasterPage& page) {
+    cups_page_header2_t header{};
+    const uint32_t channels = Channels(page.colorSpace);
+    header.cupsWidth = page.width;
+    header.cupsHeight = page.height;
+    header.cupsColorSpace = page.colorSpace;
+    header.cupsColorOrder = CUPS_ORDER_CHUNKED;
+    header.cupsBitsPerColor = page.bits;
+    header.cupsBitsPerPixel = page.bits * channels;
+    header.cupsBytesPerLine = (page.width * page.bits * channels + 7) / 8;
+    header.cupsNumColors = channels;
+    header.HWResolution[0] = page.xResolution;
+    header.HWResolution[1] = page.yResolution;
+    header.PageSize[0] = page.width * 72 / page.xResolution;
+    header.PageSize[1] = page.height * 72 / page.yResolution;
+    return header;
+}
+
 inline void WriteRaster(const std::string& path, const std::vector<RasterPage>& pages) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0) << path;
     cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE);
     for (const RasterPage& page : pages) {
-        cups_page_header2_t header{};
+        cups_page_header2_t header = RasterHeader(page);
         const uint32_t channels = Channels(page.colorSpace);
-        header.cupsWidth = page.width;
-        header.cupsHeight = page.height;
-        header.cupsColorSpace = page.colorSpace;
-        header.cupsColorOrder = CUPS_ORDER_CHUNKED;
-        header.cupsBitsPerColor = page.bits;
-        header.cupsBitsPerPixel = page.bits * channels;
-        header.cupsBytesPerLine = (page.width * page.bits * channels + 7) / 8;
-        header.cupsNumColors = channels;
-        header.HWResolution[0] = page.xResolution;
-        header.HWResolution[1] = page.yResolution;
-        header.PageSize[0] = page.width * 72 / page.xResolution;
-        header.PageSize[1] = page.height * 72 / page.yResolution;
         ASSERT_NE(cupsRasterWriteHeader2(raster, &header), 0u);
         std::vector<uint8_t> row(header.cupsBytesPerLine);
         const uint32_t rows = std::min(page.rowsWritten, page.height);

@@ -42,6 +42,13 @@ std::string OutputOf(const std::string& line, const std::string& fallback) {
     return status == 0 && !text.empty() ? text : fallback;
 }
 
+// Two 4 x 6 in pages of colour patches and a gray ramp.
+constexpr const char* kTwoPages =
+    "%!PS\n"
+    "<< /PageSize [288 432] >> setpagedevice\n"
+    "1 0 0 setrgbcolor 36 36 100 150 rectfill 0 0.6 1 setrgbcolor 150 250 100 150 rectfill showpage\n"
+    "0 1 9 { dup 0.1 mul setgray 28 mul 4 add 20 28 390 rectfill } for showpage\n";
+
 class CupsFilter : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,96 +98,134 @@ protected:
         return testing::RunCommandLine(line, out, out + ".err");
     }
 
+    // The PDF, made from PostScript by Ghostscript; the pictures by their libraries.
+    void MakeInputs() const {
+        testing::WriteText(dir_.File("two.ps"), kTwoPages);
+        const CommandRun gs = testing::RunCommandLine(
+            "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" + Quote(dir_.File("two.pdf")) + " " +
+                Quote(dir_.File("two.ps")),
+            dir_.File("gs.out"), dir_.File("gs.err"));
+        ASSERT_EQ(gs.status, 0) << gs.err;
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 120; ++x) rgb.insert(rgb.end(), {uint8_t(x * 2), uint8_t(y * 3), uint8_t(255 - x)});
+        }
+        testing::WriteBytes(dir_.File("photo.jpg"), testing::EncodeJpeg(120, 80, 3, rgb));
+        testing::PngDesign png;
+        png.width = 120;
+        png.height = 80;
+        png.samples = rgb;
+        testing::WriteBytes(dir_.File("chart.png"), testing::EncodePng(png));
+    }
+
     std::string cupsfilter_;
     ScratchDir dir_;
 };
 
-// Two 4 x 6 in pages of colour patches and a gray ramp.
-constexpr const char* kTwoPages =
-    "%!PS\n"
-    "<< /PageSize [288 432] >> setpagedevice\n"
-    "1 0 0 setrgbcolor 36 36 100 150 rectfill 0 0.6 1 setrgbcolor 150 250 100 150 rectfill showpage\n"
-    "0 1 9 { dup 0.1 mul setgray 28 mul 4 add 20 28 390 rectfill } for showpage\n";
+// What one input should become.
+struct InputCase {
+    const char* input;
+    const char* ppd;
+    const char* options;
+    size_t pages;
+    const char* mode;
+    uint32_t xResolution;
+    uint32_t yResolution;
+};
 
-TEST_F(CupsFilter, PdfJpegAndPngPrintThroughCups) {
-    // The PDF, made from PostScript by Ghostscript; the pictures by their libraries.
-    testing::WriteText(dir_.File("two.ps"), kTwoPages);
-    const CommandRun gs = testing::RunCommandLine("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" +
-                                                      Quote(dir_.File("two.pdf")) + " " + Quote(dir_.File("two.ps")),
-                                                  dir_.File("gs.out"), dir_.File("gs.err"));
-    ASSERT_EQ(gs.status, 0) << gs.err;
-    std::vector<uint8_t> rgb;
-    for (int y = 0; y < 80; ++y) {
-        for (int x = 0; x < 120; ++x) rgb.insert(rgb.end(), {uint8_t(x * 2), uint8_t(y * 3), uint8_t(255 - x)});
+void PrintTo(const InputCase& c, std::ostream* out) { *out << c.input << " " << c.options; }
+
+class CupsFilterInput : public CupsFilter, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(CupsFilterInput, PrintsThroughCupsAsPrintDoes) {
+    const InputCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(MakeInputs());
+    const std::string input = dir_.File(c.input);
+    const std::string stream = dir_.File(std::string(c.input) + ".planes");
+    const CommandRun run = CupsFilterRun(input, c.ppd, c.options, false, stream);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<StreamPage> pages;
+    std::string error;
+    ASSERT_TRUE(testing::ReadStreamFile(stream, &pages, &error)) << error;
+    ASSERT_EQ(pages.size(), c.pages);
+
+    // The raster the stream was made from, through the same filters.
+    const std::string rasterFile = dir_.File(std::string(c.input) + ".ras");
+    const CommandRun toRaster = CupsFilterRun(input, c.ppd, c.options, true, rasterFile);
+    ASSERT_EQ(toRaster.status, 0) << toRaster.err;
+    const std::vector<testing::RasterPage> raster = testing::ReadRaster(rasterFile);
+    ASSERT_EQ(raster.size(), c.pages);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const PlanePage& page = pages[i].page;
+        EXPECT_EQ(page.modeName, c.mode);
+        EXPECT_EQ(page.xResolution, c.xResolution);
+        EXPECT_EQ(page.yResolution, c.yResolution);
+        // 4 x 6 in at the resolution, the planes inside its margins.
+        EXPECT_EQ(page.paperWidth, 4 * c.xResolution);
+        EXPECT_EQ(page.paperHeight, 6 * c.yResolution);
+        EXPECT_EQ(page.width, raster[i].width);
+        EXPECT_EQ(page.height, raster[i].height);
+        EXPECT_LE(page.left + page.width, page.paperWidth);
+        EXPECT_GT(page.width, page.paperWidth * 9 / 10);
+        const std::string picture = dir_.File(std::string(c.input) + "-" + std::to_string(i + 1) + ".pnm");
+        testing::WritePnm(picture, raster[i]);
+        testing::ExpectPrintMakesTheSamePlanes(dir_, picture, pages[i]);
     }
-    testing::WriteBytes(dir_.File("photo.jpg"), testing::EncodeJpeg(120, 80, 3, rgb));
-    testing::PngDesign png;
-    png.width = 120;
-    png.height = 80;
-    png.samples = rgb;
-    testing::WriteBytes(dir_.File("chart.png"), testing::EncodePng(png));
-
-    struct Case {
-        const char* input;
-        const char* ppd;
-        std::string options;
-        size_t pages;
-        const char* mode;
-        uint32_t xResolution;
-        uint32_t yResolution;
-    };
-    const Case cases[] = {
-        {"two.pdf", "sontra52-6ink.ppd", "-o PageSize=4x6 -o Resolution=360dpi", 2,
-         "photo-6ink-diffusion-360-plain-standard", 360, 360},
-        {"photo.jpg", "sontra52-6ink.ppd",
-         "-o media=na_index-4x6_4x6in -o Resolution=360dpi -o MediaType=Glossy -o Sontra52Halftone=Dither", 1,
-         "photo-6ink-dither-360-glossy-standard", 360, 360},
-        {"chart.png", "sontra52-4ink.ppd", "-o PageSize=4x6 -o Resolution=720x360dpi -o ColorModel=Gray", 1,
-         "text-black-two-level-720x360-plain", 720, 360},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        const std::string input = dir_.File(c.input);
-        const std::string stream = dir_.File(std::string(c.input) + ".planes");
-        const CommandRun run = CupsFilterRun(input, c.ppd, c.options, false, stream);
-        ASSERT_EQ(run.status, 0) << run.err;
-        std::vector<StreamPage> pages;
-        std::string error;
-        ASSERT_TRUE(testing::ReadStreamFile(stream, &pages, &error)) << error;
-        ASSERT_EQ(pages.size(), c.pages);
-
-        // The raster the stream was made from, through the same filters.
-        const std::string rasterFile = dir_.File(std::string(c.input) + ".ras");
-        const CommandRun toRaster = CupsFilterRun(input, c.ppd, c.options, true, rasterFile);
-        ASSERT_EQ(toRaster.status, 0) << toRaster.err;
-        const std::vector<testing::RasterPage> raster = testing::ReadRaster(rasterFile);
-        ASSERT_EQ(raster.size(), c.pages);
-        for (size_t i = 0; i < pages.size(); ++i) {
-            const PlanePage& page = pages[i].page;
-            EXPECT_EQ(page.modeName, c.mode);
-            EXPECT_EQ(page.xResolution, c.xResolution);
-            EXPECT_EQ(page.yResolution, c.yResolution);
-            // 4 x 6 in at the resolution, the planes inside its margins.
-            EXPECT_EQ(page.paperWidth, 4 * c.xResolution);
-            EXPECT_EQ(page.paperHeight, 6 * c.yResolution);
-            EXPECT_EQ(page.width, raster[i].width);
-            EXPECT_EQ(page.height, raster[i].height);
-            EXPECT_LE(page.left + page.width, page.paperWidth);
-            EXPECT_GT(page.width, page.paperWidth * 9 / 10);
-            const std::string picture = dir_.File(std::string(c.input) + "-" + std::to_string(i + 1) + ".pnm");
-            testing::WritePnm(picture, raster[i]);
-            testing::ExpectPrintMakesTheSamePlanes(dir_, picture, pages[i]);
-        }
-        // And decode makes pictures of every page.
-        const CommandRun decode = testing::RunCommandLine(
-            std::string(SONTRA52_COMMAND) + " decode " + Quote(stream) + " -o " + Quote(dir_.File("decoded")),
-            dir_.File("decode.out"), dir_.File("decode.err"));
-        ASSERT_EQ(decode.status, 0) << decode.err;
-        const std::string stem = std::filesystem::path(stream).stem().string();
-        for (size_t i = 1; i <= c.pages; ++i) {
-            EXPECT_TRUE(std::filesystem::exists(dir_.File("decoded/" + stem + "-" + std::to_string(i) + "-proof.png")));
-        }
+    // And decode makes pictures of every page.
+    const CommandRun decode = testing::RunCommandLine(
+        std::string(SONTRA52_COMMAND) + " decode " + Quote(stream) + " -o " + Quote(dir_.File("decoded")),
+        dir_.File("decode.out"), dir_.File("decode.err"));
+    ASSERT_EQ(decode.status, 0) << decode.err;
+    const std::string stem = std::filesystem::path(stream).stem().string();
+    for (size_t i = 1; i <= c.pages; ++i) {
+        EXPECT_TRUE(std::filesystem::exists(dir_.File("decoded/" + stem + "-" + std::to_string(i) + "-proof.png")));
     }
+}
+
+// A two-page PDF at the lowest resolution; a JPEG whose options pick another
+// medium and halftoning, its paper asked for by PWG name; a PNG printed gray
+// on the four-ink printer at unequal resolutions.
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CupsFilterInput,
+    ::testing::Values(InputCase{"two.pdf", "sontra52-6ink.ppd", "-o PageSize=4x6 -o Resolution=360dpi", 2,
+                                "photo-6ink-diffusion-360-plain-standard", 360, 360},
+                      InputCase{"photo.jpg", "sontra52-6ink.ppd",
+                                "-o media=na_index-4x6_4x6in -o Resolution=360dpi -o MediaType=Glossy "
+                                "-o Sontra52Halftone=Dither",
+                                1, "photo-6ink-dither-360-glossy-standard", 360, 360},
+                      InputCase{"chart.png", "sontra52-4ink.ppd",
+                                "-o PageSize=4x6 -o Resolution=720x360dpi -o ColorModel=Gray", 1,
+                                "text-black-two-level-720x360-plain", 720, 360}),
+    [](const ::testing::TestParamInfo<InputCase>& param) {
+        std::string name = param.param.input;
+        name.erase(name.find('.'), 1);
+        return name;
+    });
+
+TEST_F(CupsFilter, TheFiltersBeforeOursMakeTheCopies) {
+    ASSERT_NO_FATAL_FAILURE(MakeInputs());
+    const std::string copies = dir_.File("copies.planes");
+    const CommandRun run = CupsFilterRun(dir_.File("two.pdf"), "sontra52-6ink.ppd",
+                                         "-n 2 -o PageSize=4x6 -o Resolution=360dpi", false, copies);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<StreamPage> pages;
+    std::string error;
+    ASSERT_TRUE(testing::ReadStreamFile(copies, &pages, &error)) << error;
+    EXPECT_EQ(pages.size(), 4u);  // two copies of two pages
+}
+
+TEST_F(CupsFilter, ACustomPaperSizeComesOutAtItsSize) {
+    ASSERT_NO_FATAL_FAILURE(MakeInputs());
+    const std::string stream = dir_.File("custom.planes");
+    const CommandRun run = CupsFilterRun(dir_.File("two.pdf"), "sontra52-6ink.ppd",
+                                         "-o PageSize=Custom.100x120mm -o Resolution=360dpi", false, stream);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<StreamPage> pages;
+    std::string error;
+    ASSERT_TRUE(testing::ReadStreamFile(stream, &pages, &error)) << error;
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].page.paperWidth, 1417u);   // 100 mm at 360 dpi
+    EXPECT_EQ(pages[0].page.paperHeight, 1701u);  // 120 mm
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // same pixels, the job's options and the PPD pick the mode, and bad input or
 // options end the job with one CUPS error line and no finished stream.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "cups_fixtures.h"
 
@@ -164,6 +166,57 @@ TEST_F(RasterFilter, APpdMadeFromAPackReadsThatPack) {
     const CommandRun missing = Filter(dir_.File("studio/sontra52-4ink.ppd"), "");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find(dir_.File("studio.pack") + ": No such file"), std::string::npos) << missing.err;
+}
+
+// CUPS cancels a job with SIGTERM: the filter stops at the next row, says so
+// without an error, and leaves a stream without its end.
+TEST_F(RasterFilter, ACancelledJobStopsAtTheNextRow) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const std::string err = dir_.File("filter.err");
+    const std::string out = dir_.File("job.planes");
+    const std::string ppd = Ppd("sontra52-6ink.ppd");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(input[0], 0);
+        close(input[1]);
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        setenv("PPD", ppd.c_str(), 1);
+        execl(SONTRA52_FILTER, SONTRA52_FILTER, "9", "user", "title", "1", "", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    // A page header and its first rows; the rest follows after the signal.
+    const RasterPage page = testing::PatternPage(64, 40, CUPS_CSPACE_RGB, 8);
+    cups_raster_t* raster = cupsRasterOpen(input[1], CUPS_RASTER_WRITE);
+    cups_page_header2_t header = testing::RasterHeader(page);
+    ASSERT_NE(cupsRasterWriteHeader2(raster, &header), 0u);
+    std::vector<uint8_t> row(header.cupsBytesPerLine, 0x80);
+    for (int y = 0; y < 5; ++y) cupsRasterWritePixels(raster, row.data(), header.cupsBytesPerLine);
+    for (int wait = 0; wait < 1000 && testing::ReadText(err).find("INFO: page 1:") == std::string::npos; ++wait) {
+        usleep(10000);
+    }
+    ASSERT_NE(testing::ReadText(err).find("INFO: page 1:"), std::string::npos) << testing::ReadText(err);
+    kill(child, SIGTERM);
+    signal(SIGPIPE, SIG_IGN);  // the filter may be gone before the rest is written
+    for (int y = 5; y < 40; ++y) cupsRasterWritePixels(raster, row.data(), header.cupsBytesPerLine);
+    cupsRasterClose(raster);
+    close(input[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the filter died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string messages = testing::ReadText(err);
+    EXPECT_NE(messages.find("INFO: the job was cancelled on page 1"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("ERROR"), std::string::npos) << messages;
+    std::vector<StreamPage> pages;
+    std::string error;
+    EXPECT_FALSE(testing::ReadStreamFile(out, &pages, &error));
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
 }
 
 TEST_F(RasterFilter, ArgumentsAreCupsFilterArguments) {

@@ -4,11 +4,13 @@
 // pieces they rest on (the proof's geometry, the six-ink split, the
 // inversion) hold their own promises.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <cmath>
 
 #include "colour/colour_check.h"
 #include "colour/ink_split.h"
+#include "colour/mode_profile.h"
 #include "colour/printer_inversion.h"
 #include "pack/pack.h"
 #include "print/proof.h"
@@ -111,18 +113,11 @@ TEST(ColourCheck, TwoLevelCornersAreThePrintersOwnSolids) {
         {{0, 255, 255}, {1, 0, 0, 0}}, {{255, 0, 255}, {0, 1, 0, 0}}, {{255, 255, 0}, {0, 0, 1, 0}},
     };
     const PrintModeChoice& mode = Mode("color-4ink-two-level-720-plain");
-    SessionOptions options;
-    options.settings = mode.settings;
-    options.mode = mode.mode;
-    options.mode.lineWidth = ChartWidth(mode.mode);
-    Session session;
-    std::string error;
-    ASSERT_TRUE(OpenSession(DefaultPack(), options, &session, &error)) << error;
     std::vector<ChartPatch> patches;
     for (const Corner& c : corners) patches.push_back({"corner", {c.rgb[0], c.rgb[1], c.rgb[2]}});
     std::vector<Lab> measured;
-    ASSERT_TRUE(MeasureChart(&session, patches, &measured, &error)) << error;
-    CloseSession(&session);
+    std::string error;
+    ASSERT_TRUE(MeasureChartInMode(DefaultPack(), mode, patches, &measured, &error)) << error;
     const PrinterDesign design = DesignOfMode(mode);
     for (size_t i = 0; i < patches.size(); ++i) {
         EXPECT_LT(DeltaE2000(measured[i], AmountsColour(design, corners[i].inks)), 1.0) << "corner " << i;
@@ -220,6 +215,59 @@ TEST(PrinterInversion, ReachesColoursInsideTheGamutAndKeepsTheInkLimit) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace sontra52::tools
+
+namespace sontra52::tools {
+namespace {
+
+TEST(ModeProfile, ProfileAndCgatsFilesCarryTheMeasurementsLittleCmsReadsBack) {
+    ModeMeasurement measurement;
+    std::string error;
+    ASSERT_TRUE(MeasureMode(DefaultPack(), Mode("photo-6ink-dither-720-glossy-standard"), 4, &measurement, &error))
+        << error;
+    ASSERT_EQ(measurement.measured.size(), 64u);
+
+    const std::string ti3 = FormatMeasurementFile(measurement, "test");
+    EXPECT_EQ(ti3.rfind("CTI3\n", 0), 0u);
+    EXPECT_NE(ti3.find("NUMBER_OF_SETS 64\n"), std::string::npos);
+    EXPECT_NE(ti3.find("SAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B"), std::string::npos);
+    // Patch 64 is white: 100 % on every channel, the paper's L* 100.
+    EXPECT_NE(ti3.find("\n64 100.0000 100.0000 100.0000 100.0000"), std::string::npos);
+    EXPECT_NE(FormatTargetFile(measurement).find("\n64 100.0000 100.0000 100.0000\n"), std::string::npos);
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(BuildModeProfile(measurement, "test", &bytes, &error)) << error;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
+    EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigOutputClass);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab =
+        cmsCreateTransform(profile, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM fromLab =
+        cmsCreateTransform(lab, TYPE_Lab_DBL, profile, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    ASSERT_NE(toLab, nullptr);
+    ASSERT_NE(fromLab, nullptr);
+    for (size_t i = 0; i < measurement.patches.size(); i += 3) {
+        cmsCIELab read;
+        cmsDoTransform(toLab, measurement.patches[i].rgb, &read, 1);
+        const Lab& m = measurement.measured[i];
+        EXPECT_LT(DeltaE2000({read.L, read.a, read.b}, m), 0.5) << measurement.patches[i].name;
+        // Back through BToA0 and forward again: the same printed colour,
+        // within what a 33-point Lab grid of the inverse interpolates.
+        const cmsCIELab want{m.l, m.a, m.b};
+        cmsUInt16Number rgb[3];
+        cmsDoTransform(fromLab, &want, rgb, 1);
+        const double device[3] = {rgb[0] / 65535.0, rgb[1] / 65535.0, rgb[2] / 65535.0};
+        EXPECT_LT(DeltaE2000(InterpolateMeasurement(measurement, device), m), 2.0) << measurement.patches[i].name;
+    }
+    cmsDeleteTransform(toLab);
+    cmsDeleteTransform(fromLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(profile);
 }
 
 }  // namespace

@@ -97,6 +97,11 @@ TEST(DecodeCommand, EveryPageBecomesItsPlanesAndAProof) {
     for (const char* proof : {"job-1-proof.png", "job-2-proof.png"}) {
         EXPECT_TRUE(std::filesystem::exists(dir.File("out/") + proof)) << proof;
     }
+    // From standard input, as at the end of a pipe.
+    const CommandRun piped = Command(dir, "decode - -o " + dir.File("piped") + " < " + dir.File("job.planes"));
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("standard input page 2: test-mode"), std::string::npos) << piped.out;
+    EXPECT_EQ(ReadText(dir.File("piped/stream-2-black.png")), ReadText(dir.File("out/job-2-black.png")));
 }
 
 TEST(DecodeCommand, DamageEndsTheRunAndKeepsTheEarlierPages) {
@@ -148,7 +153,11 @@ TEST(PpdCommand, APackGivenByPathIsNamedAbsolutely) {
     EXPECT_EQ(dir.Entries("ppd"),
               (std::vector<std::string>{"sontra52-4ink.ppd", "sontra52-6ink.ppd", "sontra52-black.ppd"}));
     const std::string ppd = ReadText(dir.File("ppd/sontra52-6ink.ppd"));
-    EXPECT_NE(ppd.find("*Sontra52Pack: \"" + dir.File("studio.pack") + "\"\n"), std::string::npos);
+    EXPECT_NE(ppd.find("*Sontra52Pack: \"" + dir.File("studio.pack") + "\"\n"),
+              std::string::npos);  // The built-in pack is the filter's own: no path to name.
+    const std::string builtIn = std::string(SONTRA52_COMMAND) + " ppd -o " + dir.File("builtin") + " > /dev/null";
+    ASSERT_EQ(std::system(builtIn.c_str()), 0);
+    EXPECT_EQ(ReadText(dir.File("builtin/sontra52-6ink.ppd")).find("Sontra52Pack"), std::string::npos);
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ struct TiffDesign {
     int samplesPerPixel = 3;
     int bitsPerSample = 8;
     int photometric = PHOTOMETRIC_RGB;
+    int orientation = 0;             // the Orientation tag, when not 0
     bool unassociatedAlpha = false;  // the last sample is alpha
     std::vector<uint8_t> samples;    // contiguous; 16-bit in host order
     std::vector<uint16_t> colormap;  // PHOTOMETRIC_PALETTE: 3 x 2^bits entries
@@ -141,6 +142,7 @@ inline void WriteTiff(const std::string& path, const TiffDesign& design) {
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, design.bitsPerSample);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, design.photometric);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (design.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, design.orientation);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, design.height);
     if (design.unassociatedAlpha) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;

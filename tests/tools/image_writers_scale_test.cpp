@@ -7,7 +7,6 @@
 #include "image/png_write.h"
 #include "image/scale.h"
 #include "image_fixtures.h"
-#include "print/page_layout.h"
 
 namespace sontra52::tools {
 namespace {
@@ -140,35 +139,6 @@ TEST(PageScaling, PaperOutsideTheImageIsWhiteAndReductionAverages) {
     EXPECT_EQ(row, (std::vector<uint8_t>{255, 255, 255, 255, 255, 255}));
     ReadPageRow(&source, 1, row.data());
     EXPECT_EQ(row, (std::vector<uint8_t>{255, 255, 50, 228, 255, 255}));  // (0+100)/2, (200+255)/2 rounded
-}
-
-TEST(PageLayout, SizesAndPlacements) {
-    PagePlacement page;
-    std::string error;
-    // The image's own size, widened where the dots are twice as dense across.
-    ASSERT_TRUE(LayoutPage({PageSize::Image, 0, 0}, 300, 200, 1440, 720, &page, &error)) << error;
-    EXPECT_EQ(page.pageWidth, 600);
-    EXPECT_EQ(page.pageHeight, 200);
-    ASSERT_TRUE(LayoutPage({PageSize::Pixels, 64, 32}, 300, 200, 720, 720, &page, &error)) << error;
-    EXPECT_EQ(page.pageWidth, 64);
-    EXPECT_EQ(page.width, 64);
-    EXPECT_EQ(page.height, 32);
-    // A4 at 720 dpi: 5953 x 8419 dots; a landscape image fills the width
-    // inside the margins and is centred.
-    ASSERT_TRUE(LayoutPage({PageSize::A4, 0, 0}, 2000, 1000, 720, 720, &page, &error)) << error;
-    EXPECT_EQ(page.pageWidth, 5953);
-    EXPECT_EQ(page.pageHeight, 8419);
-    EXPECT_EQ(page.width, 5953 - 360);
-    EXPECT_EQ(page.height, 2796);  // 7.767 in x 720 dpi / 2 = 2796.3
-    EXPECT_EQ(page.left, 180);
-    EXPECT_EQ(page.top, (8419 - page.height) / 2);
-    ASSERT_TRUE(LayoutPage({PageSize::Letter, 0, 0}, 1000, 2000, 1440, 720, &page, &error)) << error;
-    EXPECT_EQ(page.pageWidth, 12240);
-    EXPECT_EQ(page.pageHeight, 7920);
-    EXPECT_EQ(page.height, 7920 - 360);
-    EXPECT_EQ(page.width, 2 * (7920 - 360) / 2);  // half the height in inches, at twice the dpi
-    EXPECT_FALSE(LayoutPage({PageSize::Image, 0, 0}, 40000, 10, 1440, 720, &page, &error));
-    EXPECT_NE(error.find("more than 65536"), std::string::npos) << error;
 }
 
 }  // namespace

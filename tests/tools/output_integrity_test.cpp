@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
+#include "common/output_file.h"
 #include "image_fixtures.h"
 #include "pack/file_io.h"
 #include "pack/pack.h"
@@ -234,20 +236,25 @@ TEST_F(PackFiles, WritersNeverFollowALinkPlantedAtATemporaryName) {
     }
 }
 
+// A 256 x 256 gray page of noise: its planes do not compress below 8 KiB.
+std::vector<uint8_t> NoisyPage() {
+    std::string noisy = "P5 256 256 255\n";
+    uint32_t seed = 12345;
+    for (int i = 0; i < 256 * 256; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noisy += static_cast<char>(seed >> 24);
+    }
+    return {noisy.begin(), noisy.end()};
+}
+
 // Pages printed into out/: the name stays, the picture changes.
 class PrintedSet : public ::testing::Test {
 protected:
     void SetUp() override {
         // A flat page compresses to a few bytes; a noisy one does not.
         std::string flat = "P5 64 64 255\n" + std::string(64 * 64, '\xC0');
-        std::string noisy = "P5 256 256 255\n";
-        uint32_t seed = 12345;
-        for (int i = 0; i < 256 * 256; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            noisy += static_cast<char>(seed >> 24);
-        }
         flat_ = std::vector<uint8_t>(flat.begin(), flat.end());
-        noisy_ = std::vector<uint8_t>(noisy.begin(), noisy.end());
+        noisy_ = NoisyPage();
     }
     std::string Print(const std::vector<uint8_t>& picture, const std::string& out) const {
         testing::WriteBytes(dir_.File("page.pgm"), picture);
@@ -303,6 +310,9 @@ TEST_F(PrintedSet, AFullDiskLeavesThePreviousSetWhole) {
             std::printf("  skipped the full tmpfs: cannot mount one here (%s)\n", std::strerror(errno));
             continue;
         }
+        // Unmounted however the case ends, so the scratch folder can go.
+        const std::unique_ptr<const std::string, void (*)(const std::string*)> mounted(
+            c.mount ? &out : nullptr, [](const std::string* path) { umount2(path->c_str(), MNT_DETACH); });
         const CommandRun first = RunCommand(dir_, Print(flat_, out), "", c.fileSizeLimit);
         ASSERT_EQ(first.status, 0) << first.err;
         const std::map<std::string, std::string> before = Files(out);
@@ -312,7 +322,6 @@ TEST_F(PrintedSet, AFullDiskLeavesThePreviousSetWhole) {
         ExpectOneLineNaming(run, out + "/page-", c.cause);
         EXPECT_EQ(Files(out), before);
         EXPECT_TRUE(HiddenEntries(out).empty());
-        if (c.mount) umount(out.c_str());
     }
 }
 
@@ -353,6 +362,38 @@ TEST_F(PrintedSet, ASignalLeavesNoTemporary) {
     }
 }
 
+// A rename that fails part-way through a set (here a directory that appears
+// after the files were opened) undoes the renames before it: the previous
+// file is back, a file that did not exist before is gone.
+TEST(OutputSets, ARenameFailingPartWayPutsThePreviousFilesBack) {
+    ScratchDir dir;
+    testing::WriteBytes(dir.File("a.txt"), {'o', 'l', 'd'});
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+    std::vector<OutputFile> set(names.size());
+    std::string error;
+    for (size_t k = 0; k < names.size(); ++k) {
+        ASSERT_TRUE(OpenOutput(dir.File(names[k]), &set[k], &error)) << error;
+        std::fputs("new", set[k].file);
+    }
+    std::filesystem::create_directory(dir.File("c.txt"));
+    EXPECT_FALSE(CommitOutputs(&set, &error));
+    EXPECT_NE(error.find("cannot write " + dir.File("c.txt") + ": Is a directory"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(dir.File("a.txt")), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("b.txt")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("c.txt")));
+    EXPECT_TRUE(HiddenEntries(dir.Path()).empty());
+
+    // The same set commits once the way is clear, and keeps no backup.
+    std::filesystem::remove(dir.File("c.txt"));
+    for (size_t k = 0; k < names.size(); ++k) {
+        ASSERT_TRUE(OpenOutput(dir.File(names[k]), &set[k], &error)) << error;
+        std::fputs("new", set[k].file);
+    }
+    ASSERT_TRUE(CommitOutputs(&set, &error)) << error;
+    for (const std::string& name : names) EXPECT_EQ(ReadText(dir.File(name)), "new") << name;
+    EXPECT_TRUE(HiddenEntries(dir.Path()).empty());
+}
+
 // Every failure: one line naming the file the user named and the cause.
 TEST(Messages, NameTheFileAndTheCauseOnOneLine) {
     ScratchDir dir;
@@ -376,6 +417,8 @@ TEST(Messages, NameTheFileAndTheCauseOnOneLine) {
          "No such file or directory"},
         {"pack add " + dir.File("missing/x.pack") + " --id 1 --kind unknown " + dir.File("page.pgm"),
          dir.File("missing/x.pack"), "No such file or directory"},
+        {"make-table --icc " + dir.File("missing.icc") + " -o " + dir.File("table.bin"), dir.File("missing.icc"),
+         "No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -390,12 +433,32 @@ TEST(Messages, NameTheFileAndTheCauseOnOneLine) {
     }
 }
 
-TEST(Messages, DemoReportsOneCauseOnceAndLeavesNoEmptyFolder) {
+// A listing that cannot be written is a failure, not an exit 0.
+TEST(Messages, AStandardOutputThatCannotBeWrittenFailsTheCommand) {
+    ScratchDir dir;
+    for (const char* args : {"pack list @default", "modes", "--version", "pack show @default 0"}) {
+        SCOPED_TRACE(args);
+        const std::string errPath = dir.File("stderr.txt");
+        const std::string command = std::string(SONTRA52_COMMAND) + " " + args + " > /dev/full 2> " + errPath;
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+        EXPECT_EQ(ReadText(errPath), "sontra52: cannot write the standard output: No space left on device\n");
+    }
+}
+
+TEST(Messages, FailedRunsReportACauseOnceAndLeaveNoEmptyFolder) {
     ScratchDir dir;
     const std::string out = dir.File("charts");
     const CommandRun run = RunCommand(dir, "demo " + out + " --quiet", "", 8192);
     ExpectOneLineNaming(run, out + "/", "File too large");
     EXPECT_FALSE(std::filesystem::exists(out));
+
+    // print likewise removes the folders it made for outputs that failed.
+    testing::WriteBytes(dir.File("page.pgm"), NoisyPage());
+    const std::string printed = dir.File("new/out");
+    const CommandRun print = RunCommand(dir, "print " + dir.File("page.pgm") + " -o " + printed, "", 8192);
+    ExpectOneLineNaming(print, printed + "/page-", "File too large");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new")));
 }
 
 }  // namespace

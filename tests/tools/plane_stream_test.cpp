@@ -116,7 +116,7 @@ std::vector<uint8_t> Contents(std::FILE* file) {
 
 File FromBytes(const std::vector<uint8_t>& bytes) {
     File file = Temporary();
-    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file.get());
     std::rewind(file.get());
     return file;
 }

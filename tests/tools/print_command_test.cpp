@@ -11,6 +11,7 @@
 #include "common/session.h"
 #include "image/image.h"
 #include "image_fixtures.h"
+#include "print/pack_option.h"
 #include "print/print_modes.h"
 
 namespace sontra52::tools {
@@ -84,21 +85,56 @@ TEST(PrintCommand, ErrorsGiveOneMessageAStatusAndNoFiles) {
         {"print " + flat + out + " --size 0x5", "bad value '0x5' for --size"},
         {"print " + flat + out + " --size 4x4 --page a4", "--size and --page exclude each other"},
         {"print " + flat + out + " --gamma 9", "bad value '9' for --gamma"},
-        {"print " + flat + out + " --resolution 100x100", "no print mode of the pack fits the options"},
+        {"print " + flat + out + " --resolution 100x100", "no print mode of the pack fits --resolution 100;"},
         {"print " + flat + out + " --frobnicate", "unknown option '--frobnicate'"},
         {"print " + flat + out + " --mode", "option --mode needs a value"},
         {"print " + flat + " " + flat + out, "two inputs are named 'flat'"},
         {"print " + flat + out + " --pack " + dir.File("missing.pack"), "missing.pack"},
+        {"print " + flat + out + " --page a9", "bad value 'a9' for --page"},
+        {"print " + flat + out + " --page 10x15ft", "bad value '10x15ft' for --page"},
+        {"print " + flat + out + " --fill", "--fill needs a paper size (--page PAPER)"},
+        {"print " + flat + out + " --margins 5mm", "--margins needs a paper size"},
+        {"print " + flat + out + " --page a4 --fit --fill", "--fit and --fill exclude each other"},
+        {"print " + flat + out + " --page a4 --ppi 300 --scale 50", "--ppi and --scale exclude each other"},
+        {"print " + flat + out + " --page a4 --scale 0", "bad value '0' for --scale"},
+        {"print " + flat + out + " --page a4 --ppi abc", "bad value 'abc' for --ppi"},
+        {"print " + flat + out + " --page a4 --margins 1,2", "bad value '1,2' for --margins"},
+        {"print " + flat + out + " --page 4x6 --margins 3in", "the margins leave nothing of the paper"},
+        {"print - -" + out, "standard input (-) can be read only once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const CommandRun run = RunCommand(dir, c.args);
+        const CommandRun run = RunCommand(dir, c.args + " < " + flat);
         EXPECT_NE(run.status, 0);
         EXPECT_EQ(run.err.rfind("sontra52: ", 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
     }
+}
+
+// "@default" names the built-in pack wherever a command reads one.
+TEST(PrintCommand, AtDefaultIsTheBuiltInPackInEveryCommand) {
+    ScratchDir dir;
+    const CommandRun plain = RunCommand(dir, "modes");
+    const CommandRun named = RunCommand(dir, "modes --pack @default");
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, plain.out);
+    WriteFlat(dir.File("flat.pgm"), 4, 4, {128});
+    const CommandRun print =
+        RunCommand(dir, "print " + dir.File("flat.pgm") + " -o " + dir.File("out") + " --pack @default --quiet");
+    EXPECT_EQ(print.status, 0) << print.err;
+    // demo gets past the pack and fails only where it writes.
+    testing::WriteBytes(dir.File("file"), {1});
+    const CommandRun demo = RunCommand(dir, "demo " + dir.File("file/sub") + " --pack @default --quiet");
+    EXPECT_NE(demo.status, 0);
+    EXPECT_EQ(demo.err.find("@default"), std::string::npos) << demo.err;
+    EXPECT_NE(demo.err.find("cannot create the directory"), std::string::npos) << demo.err;
+    const Pack* pack = nullptr;
+    Pack storage;
+    std::string error;
+    ASSERT_TRUE(ResolvePack("@default", &storage, &pack, &error)) << error;  // what bench reads through
+    EXPECT_EQ(pack, &DefaultPack());
 }
 
 TEST(PrintCommand, HelpDescribesTheCommand) {
@@ -180,6 +216,65 @@ TEST_F(PrintedPatch, GrayPatchesHaveTheDotDensityTheirTablesImply) {
                         c.tolerance);
         }
     }
+}
+
+// Dots of a 1-bit plane PNG in each half of the page.
+struct Halves {
+    double top = 0, bottom = 0, left = 0, right = 0;
+};
+
+Halves DotHalves(const std::string& path) {
+    Image image;
+    std::string error;
+    EXPECT_TRUE(ReadImageFile(path, &image, &error)) << error;
+    Halves h;
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            if (image.pixels[static_cast<size_t>(y) * image.width + x] != 0) continue;
+            (y < image.height / 2 ? h.top : h.bottom) += 1;
+            (x < image.width / 2 ? h.left : h.right) += 1;
+        }
+    }
+    return h;
+}
+
+// A landscape picture, dark on its left half, on portrait A6 at 360 dpi:
+// turned a quarter counter-clockwise its left edge lies at the bottom of the
+// sheet; kept upright it stays on the left. Paper names ignore case, and
+// standard input prints the same as the file.
+TEST_F(PrintedPatch, PaperIsNamedInAnyCaseAndTheImageTurnsToIt) {
+    std::string bytes = "P5 60 30 255\n";
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 60; ++x) bytes += static_cast<char>(x < 30 ? 0 : 255);
+    }
+    testing::WriteBytes(dir_.File("half.pgm"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const std::string mode = " --quiet --mode " + Mode("gray-black-dither-360").name;
+    struct Case {
+        const char* out;
+        const char* options;
+    };
+    for (const Case& c : {Case{"lower", "--page a6"}, Case{"upper", "--page A6"},
+                          Case{"pwg", "--page ISO_A6_105x148mm"}, Case{"upright", "--page a6 --no-rotate"}}) {
+        const CommandRun run =
+            RunCommand(dir_, "print " + dir_.File("half.pgm") + " -o " + dir_.File(c.out) + " " + c.options + mode);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("1488 x 2098 dots"), std::string::npos) << run.out;
+    }
+    const Halves turned = DotHalves(dir_.File("lower/half-black.png"));
+    EXPECT_GT(turned.bottom, 100 * (turned.top + 1));
+    EXPECT_NEAR(turned.left, turned.right, 0.02 * turned.left);
+    const Halves upright = DotHalves(dir_.File("upright/half-black.png"));
+    EXPECT_GT(upright.left, 100 * (upright.right + 1));
+    EXPECT_NEAR(upright.top, upright.bottom, 0.02 * upright.top);
+    for (const char* same : {"upper", "pwg"}) {
+        EXPECT_EQ(ReadText(dir_.File(std::string(same) + "/half-black.png")),
+                  ReadText(dir_.File("lower/half-black.png")))
+            << same;
+    }
+    const CommandRun piped =
+        RunCommand(dir_, "print - -o " + dir_.File("piped") + " --page a6" + mode + " < " + dir_.File("half.pgm"));
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(ReadText(dir_.File("piped/stdin-black.png")), ReadText(dir_.File("lower/half-black.png")));
 }
 
 TEST_F(PrintedPatch, ParallelPagesMatchOneAtATime) {

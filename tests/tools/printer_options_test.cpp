@@ -95,7 +95,12 @@ TEST_F(PrinterOptions, DefaultsGiveWayToWhatTheJobAsks) {
          "the Sontra52 Four-Ink has no print mode for ColorModel=RGB, Sontra52Halftone=Diffusion"},
         {6, {{O::Resolution, "600dpi"}}, nullptr, "no print mode for Resolution=600dpi"},
         {1, {{O::ColorModel, "RGB"}}, nullptr, "no print mode for ColorModel=RGB"},
-        {6, {{O::MediaType, "glossy"}}, nullptr, "MediaType=glossy"},  // keywords are exact, as in PPDs
+        // Choices in any case, as CUPS marks them.
+        {6,
+         {{O::MediaType, "glossy"}, {O::Halftone, "DITHER"}, {O::Resolution, "360DPI"}},
+         "photo-6ink-dither-360-glossy-standard",
+         ""},
+        {6, {{O::MediaType, "Matte"}}, nullptr, "no print mode for MediaType=Matte"},
     };
     for (const Case& c : cases) {
         const PackPrinter& printer = Printer(c.inks);
@@ -110,6 +115,67 @@ TEST_F(PrinterOptions, DefaultsGiveWayToWhatTheJobAsks) {
             ASSERT_NE(chosen, nullptr) << error;
             EXPECT_EQ(chosen->name, c.mode);
         }
+    }
+}
+
+TEST_F(PrinterOptions, PrintQualitiesPickCoarserAndFinerModesOfTheUsualKind) {
+    struct Case {
+        int32_t inks;
+        bool colour;
+        const char* draft;
+        const char* normal;
+        const char* high;
+    };
+    const Case cases[] = {
+        {6, true, "photo-6ink-dither-360-plain-standard", "photo-6ink-diffusion-720-plain-standard",
+         "photo-6ink-diffusion-2880x1440-plain-standard"},
+        {6, false, "gray-black-dither-360-plain", "gray-black-diffusion-720-plain",
+         "gray-black-diffusion-2880x1440-plain"},
+        // Four inks in colour: two-level dithering is all there is, Vivid the only rendering.
+        {4, true, "color-4ink-two-level-360-plain", "color-4ink-two-level-720-plain",
+         "color-4ink-two-level-2880x1440-plain"},
+        {1, false, "gray-black-dither-360-plain", "gray-black-diffusion-720-plain",
+         "gray-black-diffusion-2880x1440-plain"},
+    };
+    for (const Case& c : cases) {
+        const PackPrinter& printer = Printer(c.inks);
+        const char* expected[] = {c.draft, c.normal, c.high};
+        for (PrintQuality quality : kPrintQualities) {
+            const PrintModeChoice* mode = QualityMode(printer, c.colour, quality);
+            ASSERT_NE(mode, nullptr) << printer.model;
+            EXPECT_EQ(mode->name, expected[static_cast<size_t>(quality)]) << printer.model;
+        }
+    }
+    EXPECT_EQ(QualityMode(Printer(1), true, PrintQuality::Normal), nullptr);
+}
+
+// CUPS applies a preset's options as they stand, so each must name one mode.
+TEST_F(PrinterOptions, EveryPresetOfThePpdSelectsItsQualityMode) {
+    for (const PackPrinter& printer : printers_) {
+        const std::string ppd = WritePpd(printer, PpdSettings{"1.0", ""});
+        int presets = 0;
+        for (size_t at = ppd.find("*APPrinterPreset "); at != std::string::npos;
+             at = ppd.find("*APPrinterPreset ", at + 1)) {
+            ++presets;
+            const std::string line = ppd.substr(at, ppd.find('\n', at) - at);
+            const bool colour = line.find("output-mode color\"") != std::string::npos;
+            const PrintQuality quality = line.find("quality low") != std::string::npos    ? PrintQuality::Draft
+                                         : line.find("quality high") != std::string::npos ? PrintQuality::High
+                                                                                          : PrintQuality::Normal;
+            std::vector<JobChoice> choices;
+            for (ModeOption option : kModeOptions) {
+                const std::string key = std::string("*") + OptionKeyword(option) + " ";
+                const size_t from = line.find(key);
+                ASSERT_NE(from, std::string::npos) << line;
+                const size_t start = from + key.size();
+                choices.push_back({option, line.substr(start, line.find(' ', start) - start), true});
+            }
+            std::string error;
+            const PrintModeChoice* chosen = ChooseJobMode(printer, choices, &error);
+            ASSERT_NE(chosen, nullptr) << line << ": " << error;
+            EXPECT_EQ(chosen, QualityMode(printer, colour, quality)) << line;
+        }
+        EXPECT_EQ(presets, printer.inks == 1 ? 3 : 6) << printer.model;
     }
 }
 
@@ -179,6 +245,10 @@ TEST_F(PrinterOptions, ThePpdNamesTheFilterInksPackAndPaperSizes) {
              "*Resolution 1440x720dpi/1440x720 dpi: \"<</HWResolution[1440 720]>>setpagedevice\"\n",
              "*ColorModel Gray/Grayscale: \"<</cupsColorSpace 0/cupsColorOrder 0/cupsBitsPerColor 8>>setpagedevice\"\n",
              "*ParamCustomSontra52Saturation Value/Value: 1 int -50 50\n",
+             "*VariablePaperSize: True\n",
+             "*MaxMediaWidth: \"842\"\n",  // A3, the largest listed
+             "*MaxMediaHeight: \"1191\"\n",
+             "*ParamCustomPageSize Width: 1 points 72 842\n",
          }) {
         EXPECT_NE(ppd.find(line), std::string::npos) << line;
     }

@@ -69,6 +69,23 @@ TEST(ProfileIndexText, MediumBaseAndNumberRules) {
     EXPECT_EQ(ProfileNumber("5-"), -5);
     EXPECT_EQ(ProfileNumber("-"), 0);
     EXPECT_EQ(ProfileNumber(""), 0);
+    // Any other byte counts as its value less '0', taken unsigned as the library takes it.
+    EXPECT_EQ(ProfileNumber("1\xcc"), 10 + 0xCC - '0');
+    EXPECT_EQ(ProfileNumber("x"), 'x' - '0');
+}
+
+// Lines that are only passed over (the comment, the column heading) may be
+// of any length, as the library reads them; a field may not.
+TEST(ProfileIndexText, LongLinesArePassedOverAsTheLibraryPassesThem) {
+    ProfileIndex index;
+    std::string error;
+    const std::string text = Index("1\t2\tM1\tPLAIN\t720\t720\tC0\t0\r\n");
+    const std::string longComment = std::string(300, 'c') + text;
+    ASSERT_TRUE(Parse(longComment, &index, &error)) << error;
+    EXPECT_EQ(index.records.size(), 1u);
+    const std::string longHeading = "comment\r\n/\r\n" + std::string(300, 'h') + text.substr(text.find("\r\n1\t"));
+    ASSERT_TRUE(Parse(longHeading, &index, &error)) << error;
+    EXPECT_EQ(index.records.size(), 1u);
 }
 
 TEST(ProfileIndexText, TextsBeyondTheLibrarysRulesAreRejected) {
@@ -148,8 +165,7 @@ TEST(PrintModes, FiltersNarrowTheChoiceAndUnknownNamesListTheModes) {
 
     byName.name = "no-such-mode";
     EXPECT_EQ(ChooseMode(modes, byName, &error), nullptr);
-    EXPECT_NE(error.find("unknown print mode 'no-such-mode' (modes: " + modes.front().name), std::string::npos)
-        << error;
+    EXPECT_NE(error.find("unknown print mode 'no-such-mode'; nearest: "), std::string::npos) << error;
 }
 
 // Resolutions are host data: the ranking must neither overflow on extreme

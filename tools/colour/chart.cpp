@@ -142,4 +142,17 @@ bool MeasureChart(Session* session, const std::vector<ChartPatch>& patches, std:
     return true;
 }
 
+bool MeasureChartInMode(const Pack& pack, const PrintModeChoice& mode, const std::vector<ChartPatch>& patches,
+                        std::vector<Lab>* measured, std::string* error) {
+    SessionOptions options;
+    options.settings = mode.settings;
+    options.mode = mode.mode;
+    options.mode.lineWidth = ChartWidth(mode.mode);
+    Session session;
+    if (!OpenSession(pack, options, &session, error)) return false;
+    const bool ok = MeasureChart(&session, patches, measured, error);
+    CloseSession(&session);
+    return ok;
+}
+
 }  // namespace sontra52::tools

@@ -9,6 +9,7 @@
 #include "colour/colour_space.h"
 #include "common/session.h"
 #include "pack/pack.h"
+#include "print/print_modes.h"
 
 namespace sontra52::tools {
 
@@ -34,5 +35,8 @@ inline constexpr double kPatchInches = 0.12;
 int32_t ChartWidth(const PrintMode& mode);
 bool MeasureChart(Session* session, const std::vector<ChartPatch>& patches, std::vector<Lab>* measured,
                   std::string* error);
+// The same in a session of its own, opened for the chart in the mode.
+bool MeasureChartInMode(const Pack& pack, const PrintModeChoice& mode, const std::vector<ChartPatch>& patches,
+                        std::vector<Lab>* measured, std::string* error);
 
 }  // namespace sontra52::tools

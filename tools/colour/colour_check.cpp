@@ -8,19 +8,6 @@
 namespace sontra52::tools {
 namespace {
 
-bool Measure(const Pack& pack, const PrintModeChoice& mode, const std::vector<ChartPatch>& patches,
-             std::vector<Lab>* measured, std::string* error) {
-    SessionOptions options;
-    options.settings = mode.settings;
-    options.mode = mode.mode;
-    options.mode.lineWidth = ChartWidth(mode.mode);
-    Session session;
-    if (!OpenSession(pack, options, &session, error)) return false;
-    const bool ok = MeasureChart(&session, patches, measured, error);
-    CloseSession(&session);
-    return ok;
-}
-
 double Mean(const std::vector<double>& values) {
     double sum = 0;
     for (double v : values) sum += v;
@@ -43,7 +30,7 @@ bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* f
         patches.insert(patches.end(), checker.begin(), checker.end());
     }
     std::vector<Lab> measured;
-    if (!Measure(pack, mode, patches, &measured, error)) return false;
+    if (!MeasureChartInMode(pack, mode, patches, &measured, error)) return false;
 
     const double blackY = XyzFromLab(measured[0])[1];
     GrayFigures& gray = figures->gray;

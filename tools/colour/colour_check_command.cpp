@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "colour/colour_check.h"
+#include "colour/mode_lookup.h"
 #include "commands.h"
 #include "common/args.h"
-#include "print/pack_option.h"
 
 namespace sontra52::tools {
 namespace {
@@ -83,30 +83,21 @@ int RunColourCheck(int argc, char** argv) {
         return kExitUsage;
     }
     PackModes packModes;
-    if (!LoadPackModes(packPath, &packModes, &error)) {
-        ReportError(error);
-        return kExitFailure;
-    }
+    const PrintModeChoice* mode = nullptr;
+    if (const int status = LoadPackAndMode(packPath, modeName, &packModes, &mode); status != kExitOk) return status;
     std::vector<const PrintModeChoice*> chosen;
     if (all) {
         for (const PrintModeChoice& m : packModes.modes) chosen.push_back(&m);
     } else {
-        ModeFilter filter;
-        filter.name = modeName;
-        const PrintModeChoice* mode = ChooseMode(packModes.modes, filter, &error);
-        if (mode == nullptr) {
-            ReportError(error);
-            return kExitUsage;
-        }
         chosen.push_back(mode);
     }
-    for (const PrintModeChoice* mode : chosen) {
+    for (const PrintModeChoice* each : chosen) {
         ColourFigures figures;
-        if (!CheckColour(*packModes.pack, *mode, &figures, &error)) {
-            ReportError(mode->name + ": " + error);
+        if (!CheckColour(*packModes.pack, *each, &figures, &error)) {
+            ReportError(each->name + ": " + error);
             return kExitFailure;
         }
-        PrintFigures(*mode, figures, details);
+        PrintFigures(*each, figures, details);
         std::fflush(stdout);
     }
     return kExitOk;

@@ -19,11 +19,12 @@ constexpr double kReachedDelta = 0.25;  // dE76 under which a target counts as r
 constexpr double kBlackWeight = 2.0;
 constexpr double kLimitWeight = 100.0;
 constexpr double kLimitSoftness = 0.01;
-// Outside the gamut the clip keeps hue first, then gives up lightness and
-// chroma in about equal parts: the printer's dark colours are weak, and a
-// dark saturated input kept at its lightness would print as gray.
-constexpr double kClipLightWeight = 0.6;
-constexpr double kClipChromaWeight = 0.35;
+// Outside the gamut the clip keeps hue first, then chroma before lightness:
+// the printer's saturated colours lie far darker than sRGB's (its cyan
+// solid is L* 60, sRGB cyan 91) and far lighter in the shadows, and a
+// saturated input kept at its lightness would print nearly gray.
+constexpr double kClipLightWeight = 0.3;
+constexpr double kClipChromaWeight = 0.6;
 
 constexpr int kUnknowns = 4;   // c, m, y, k
 constexpr int kResiduals = 5;  // L, along-chroma, across-chroma (or a, b), black, limit

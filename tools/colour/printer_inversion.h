@@ -58,8 +58,8 @@ Inversion PrepareInversion(const PrinterDesign& design, double blackStart = 0.25
 Lab WantedColour(const uint8_t rgb[3], double blackY);
 
 // Amounts that print the target: relative colorimetric inside the gamut; a
-// target outside is clipped to the gamut's edge at its hue, lightness and
-// chroma given up in about equal parts. Black follows a smooth gray-component replacement and the
+// target outside is clipped to the gamut's edge at its hue, giving up
+// lightness before chroma. Black follows a smooth gray-component replacement and the
 // ink limit. *reached (may be null) gets the colour printed.
 InkAmounts InvertColour(const Inversion& inversion, const Lab& target, Lab* reached);
 

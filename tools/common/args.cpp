@@ -66,4 +66,11 @@ void ReportError(const std::string& message) {
     std::fprintf(stderr, "sontra52: %s\n", shown.c_str());
 }
 
+int FinishStandardOutput(int status) {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+    const int cause = errno;
+    ReportError(std::string("cannot write the standard output: ") + std::strerror(cause != 0 ? cause : EIO));
+    return status == kExitOk ? kExitFailure : status;
+}
+
 }  // namespace sontra52::tools

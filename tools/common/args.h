@@ -29,6 +29,11 @@ bool ParseDimensions(const std::string& text, int32_t max, int32_t* width, int32
 // Prints "sontra52: message" on stderr.
 void ReportError(const std::string& message);
 
+// Flushes the standard output: a listing that could not be written (a full
+// disk, a closed pipe) is a failure, not a success. Returns the status to
+// exit with.
+int FinishStandardOutput(int status);
+
 // Exit statuses of the commands.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the work failed (input, library, output)

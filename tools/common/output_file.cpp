@@ -104,13 +104,17 @@ bool CommitOutputs(std::vector<OutputFile>* outputs, std::string* error) {
     // 2. The renames, each target's previous file kept until all are done.
     const CommitSection section;
     std::vector<std::string> previous(outputs->size());
+    std::vector<bool> existed(outputs->size(), false);
     size_t renamed = 0;
     int cause = 0;
     for (; renamed < outputs->size(); ++renamed) {
         OutputFile& output = (*outputs)[renamed];
         struct stat existing {};
-        if (lstat(output.path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode) &&
-            !KeepPrevious(output.path, &previous[renamed])) {
+        existed[renamed] = lstat(output.path.c_str(), &existing) == 0;
+        // A file system without hard links (FAT) cannot keep the previous
+        // file; the set is then still renamed, only not undone.
+        if (existed[renamed] && !S_ISDIR(existing.st_mode) && !KeepPrevious(output.path, &previous[renamed]) &&
+            errno != EPERM && errno != ENOTSUP && errno != EXDEV && errno != EMLINK) {
             cause = errno;
             break;
         }
@@ -128,10 +132,10 @@ bool CommitOutputs(std::vector<OutputFile>* outputs, std::string* error) {
         // Back to the previous set: restore or remove what this run renamed.
         for (size_t k = 0; k < renamed; ++k) {
             const std::string& target = (*outputs)[k].path;
-            if (previous[k].empty()) {
-                unlink(target.c_str());
-            } else {
+            if (!previous[k].empty()) {
                 std::rename(previous[k].c_str(), target.c_str());
+            } else if (!existed[k]) {
+                unlink(target.c_str());
             }
         }
         AbortOutputs(outputs);

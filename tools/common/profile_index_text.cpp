@@ -21,16 +21,11 @@ struct Cursor {
 
 bool EndsField(uint8_t c) { return c == kTab || c == kSpace || c == kCr || c == kLf || c == 0 || c == kEndOfText; }
 
-// Copies up to a CR; stops early at LF, NUL or end-of-text; then passes over
-// every CR and LF that follows. The text itself is not needed.
-bool SkipLine(Cursor* cursor, std::string* error) {
-    size_t length = 0;
+// Passes over the rest of the line, of any length (its text is not kept),
+// up to a CR, LF, NUL or end-of-text; then over every CR and LF that follows.
+bool SkipLine(Cursor* cursor, std::string*) {
     for (uint8_t c = cursor->Peek(); c != kCr && c != kLf && c != 0 && c != kEndOfText; c = cursor->Peek()) {
         ++cursor->at;
-        if (++length > kProfileMaxField) {
-            *error = "a line is longer than 255 characters";
-            return false;
-        }
     }
     while (cursor->Peek() == kCr || cursor->Peek() == kLf) ++cursor->at;
     return true;
@@ -119,7 +114,7 @@ int32_t ProfileNumber(const std::string& field) {
         } else {
             // Wraps like the library's 32-bit arithmetic instead of overflowing.
             value = static_cast<int32_t>(static_cast<uint32_t>(value) * 10u +
-                                         static_cast<uint32_t>(static_cast<int32_t>(c) - 48));
+                                         (static_cast<uint32_t>(static_cast<unsigned char>(c)) - 48u));
         }
     }
     return static_cast<int32_t>(static_cast<uint32_t>(sign) * static_cast<uint32_t>(value));

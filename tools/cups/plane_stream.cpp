@@ -13,7 +13,9 @@ namespace {
 
 using plane_stream::Ink;
 
+// zlib reads a null buffer as a request for the initial value.
 uint32_t Crc(uint32_t crc, const uint8_t* data, size_t size) {
+    if (size == 0) return crc;
     return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
 }
 
@@ -56,6 +58,7 @@ bool Put(PlaneStreamWriter* writer, const std::vector<uint8_t>& bytes, std::stri
 
 // Reads exactly size bytes; what names the part for the message.
 bool Get(PlaneStreamReader* reader, uint8_t* out, size_t size, const std::string& what, std::string* error) {
+    if (size == 0) return true;
     const size_t got = std::fread(out, 1, size, reader->file);
     if (got == size) return true;
     *error = reader->name + ": " +

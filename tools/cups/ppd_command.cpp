@@ -64,7 +64,8 @@ int RunPpd(int argc, char** argv) {
     }
     PpdSettings settings;
     settings.version = SONTRA52_VERSION;
-    if (!packPath.empty()) {
+    // The built-in pack, however it was asked for, is the filter's own.
+    if (packModes.pack != &DefaultPack()) {
         std::error_code ec;
         settings.packPath = std::filesystem::absolute(packPath, ec).lexically_normal().string();
         if (settings.packPath.find('"') != std::string::npos) {

@@ -1,5 +1,6 @@
 #include "cups/ppd_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -78,8 +79,12 @@ void WriteChoices(std::string* out, const std::string& keyword, const std::vecto
 
 void WritePageSizes(std::string* out) {
     const MediaSize& first = MediaSizes().front();
-    for (const char* keyword : {"PageSize", "PageRegion"}) {
-        OpenUi(out, keyword, keyword == std::string("PageSize") ? "Media Size" : "Page Region", first.ppdName, 10);
+    struct Ui {
+        const char* keyword;
+        const char* text;
+    };
+    for (const auto& [keyword, text] : {Ui{"PageSize", "Media Size"}, Ui{"PageRegion", "Page Region"}}) {
+        OpenUi(out, keyword, text, first.ppdName, 10);
         for (const MediaSize& size : MediaSizes()) {
             *out += std::string("*") + keyword + " " + size.ppdName + "/" + size.text + ": \"<</PageSize[" +
                     Points(size.widthPoints) + " " + Points(size.heightPoints) +
@@ -98,6 +103,24 @@ void WritePageSizes(std::string* out) {
         *out += std::string("*PaperDimension ") + size.ppdName + "/" + size.text + ": \"" + Points(size.widthPoints) +
                 " " + Points(size.heightPoints) + "\"\n";
     }
+    // Any paper from one inch up to the largest listed, as PageSize=Custom.WxH.
+    double maxWidth = 0;
+    double maxHeight = 0;
+    for (const MediaSize& size : MediaSizes()) {
+        maxWidth = std::max(maxWidth, size.widthPoints);
+        maxHeight = std::max(maxHeight, size.heightPoints);
+    }
+    const std::string margin = Points(kHardwareMarginPoints);
+    *out += "\n*VariablePaperSize: True\n";
+    *out += "*MaxMediaWidth: \"" + Points(maxWidth) + "\"\n";
+    *out += "*MaxMediaHeight: \"" + Points(maxHeight) + "\"\n";
+    *out += "*HWMargins: " + margin + " " + margin + " " + margin + " " + margin + "\n";
+    *out += "*CustomPageSize True: \"pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>setpagedevice\"\n";
+    *out += "*ParamCustomPageSize Width: 1 points 72 " + Points(maxWidth) + "\n";
+    *out += "*ParamCustomPageSize Height: 2 points 72 " + Points(maxHeight) + "\n";
+    *out += "*ParamCustomPageSize WidthOffset: 3 points 0 0\n";
+    *out += "*ParamCustomPageSize HeightOffset: 4 points 0 0\n";
+    *out += "*ParamCustomPageSize Orientation: 5 int 0 0\n";
 }
 
 // Pairs of choices of two mode options that no mode of the printer makes
@@ -127,6 +150,30 @@ void WriteConstraints(std::string* out, const PackPrinter& printer) {
         }
     }
     if (!constraints.empty()) *out += "\n" + constraints;
+}
+
+// One preset per colour mode and quality, naming every mode option, so
+// CUPS can turn an IPP client's print-quality and print-color-mode into the
+// choices of one mode.
+void WritePresets(std::string* out, const PackPrinter& printer) {
+    const char* kQualityNames[] = {"Draft", "Normal", "High"};
+    const char* kQualityValues[] = {"low", "normal", "high"};
+    std::string presets;
+    for (bool colour : {true, false}) {
+        for (PrintQuality quality : kPrintQualities) {
+            const PrintModeChoice* mode = QualityMode(printer, colour, quality);
+            if (mode == nullptr) continue;
+            const auto q = static_cast<size_t>(quality);
+            presets += std::string("*APPrinterPreset ") + (colour ? "Color_" : "Gray_") + kQualityNames[q] + "/" +
+                       (colour ? "Color, " : "Grayscale, ") + kQualityNames[q] + ": \"";
+            for (ModeOption option : kModeOptions) {
+                presets += std::string("*") + OptionKeyword(option) + " " + ChoiceKeyword(*mode, option) + " ";
+            }
+            presets += std::string("com.apple.print.preset.quality ") + kQualityValues[q] +
+                       " com.apple.print.preset.output-mode " + (colour ? "color" : "monochrome") + "\"\n";
+        }
+    }
+    *out += "\n" + presets;
 }
 
 void WriteSetting(std::string* out, const SettingOption& setting, int order) {
@@ -188,6 +235,7 @@ std::string WritePpd(const PackPrinter& printer, const PpdSettings& settings) {
     }
     for (const SettingOption& setting : kSettingOptions) WriteSetting(&out, setting, order++);
     WriteConstraints(&out, printer);
+    WritePresets(&out, printer);
 
     out += "\n*DefaultFont: Courier\n";
     out += "*Font Courier: Standard \"(002.004S)\" Standard ROM\n";

@@ -24,9 +24,17 @@ std::string Keyword(const std::string& text) {
     return out;
 }
 
+// CUPS marks PPD choices without regard to case (lp -o MediaType=glossy
+// selects Glossy), so the filter matches them the same way.
+bool SameKeyword(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 bool Fits(const PrintModeChoice& mode, const std::vector<const JobChoice*>& choices) {
     return std::all_of(choices.begin(), choices.end(),
-                       [&](const JobChoice* c) { return ChoiceKeyword(mode, c->option) == c->keyword; });
+                       [&](const JobChoice* c) { return SameKeyword(ChoiceKeyword(mode, c->option), c->keyword); });
 }
 
 const PrintModeChoice* FirstFit(const PackPrinter& printer, const std::vector<const JobChoice*>& choices) {
@@ -110,6 +118,42 @@ std::vector<PackPrinter> PackPrinters(const std::vector<PrintModeChoice>& modes)
         out.push_back(printer);
     }
     return out;
+}
+
+const PrintModeChoice* QualityMode(const PackPrinter& printer, bool colour, PrintQuality quality) {
+    const std::string colourChoice = colour ? kColourChoice : kGrayChoice;
+    std::vector<const PrintModeChoice*> candidates;
+    for (const PrintModeChoice* m : printer.modes) {
+        if (ChoiceKeyword(*m, ModeOption::ColorModel) == colourChoice) candidates.push_back(m);
+    }
+    if (candidates.empty()) return nullptr;
+    const PrintModeChoice* usual = candidates.front();
+    if (quality == PrintQuality::Normal) return usual;
+    // Stay on the usual medium and rendering when some mode of the quality has them.
+    for (ModeOption kept : {ModeOption::MediaType, ModeOption::Rendering}) {
+        std::vector<const PrintModeChoice*> same;
+        for (const PrintModeChoice* m : candidates) {
+            if (ChoiceKeyword(*m, kept) == ChoiceKeyword(*usual, kept)) same.push_back(m);
+        }
+        if (!same.empty()) candidates = same;
+    }
+    const bool draft = quality == PrintQuality::Draft;
+    const HalftoneKind preferred = draft ? HalftoneKind::Dither : HalftoneKind::Diffusion;
+    auto dots = [](const PrintModeChoice* m) { return int64_t{m->mode.xResolution} * m->mode.yResolution; };
+    const PrintModeChoice* best = nullptr;
+    for (const PrintModeChoice* m : candidates) {
+        if (best == nullptr) {
+            best = m;
+            continue;
+        }
+        const bool finer = dots(m) > dots(best);
+        const bool coarser = dots(m) < dots(best);
+        if ((draft ? coarser : finer) ||
+            (dots(m) == dots(best) && m->method == preferred && best->method != preferred)) {
+            best = m;
+        }
+    }
+    return best;
 }
 
 const PrintModeChoice* ChooseJobMode(const PackPrinter& printer, const std::vector<JobChoice>& choices,

@@ -57,6 +57,19 @@ struct PackPrinter {
 // printers also print gray with the black-ink modes.
 std::vector<PackPrinter> PackPrinters(const std::vector<PrintModeChoice>& modes);
 
+// IPP print-quality. The PPD offers one preset of mode options per quality
+// and colour mode, which CUPS applies to jobs that ask for a quality and do
+// not set those options themselves.
+enum class PrintQuality { Draft, Normal, High };
+inline constexpr std::array kPrintQualities = {PrintQuality::Draft, PrintQuality::Normal, PrintQuality::High};
+
+// The mode a quality picks on the printer, in colour or in gray: the fewest
+// dots (dithered where it can) for Draft, the printer's default for Normal,
+// the most dots (error diffusion where it can) for High; all on the default
+// medium and rendering where the printer has them. Null when the printer
+// has no mode of that colour.
+const PrintModeChoice* QualityMode(const PackPrinter& printer, bool colour, PrintQuality quality);
+
 // A job's choice for one option: given by the job (or fixed by the raster),
 // or only the PPD's default.
 struct JobChoice {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "colour/icc_writing.h"
 #include "generate/model_tables.h"
 #include "generate/printer_model.h"
 
@@ -60,35 +61,6 @@ int ForwardSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void* carg
     return 1;
 }
 
-// Curves, grid, curves: the shape a v4 lutAtoB or lutBtoA tag can hold, with
-// identity curves around the sampled grid.
-bool AddClutTag(cmsHPROFILE profile, cmsTagSignature tag, int points, int inputs, int outputs, cmsSAMPLER16 sampler,
-                void* cargo) {
-    const auto in = static_cast<cmsUInt32Number>(inputs);
-    const auto out = static_cast<cmsUInt32Number>(outputs);
-    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, in, out);
-    if (pipeline == nullptr) return false;
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(points), in, out, nullptr);
-    bool ok = clut != nullptr && cmsStageSampleCLut16bit(clut, sampler, cargo, 0);
-    ok = ok && cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, in, nullptr));
-    if (ok) {
-        ok = cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
-        clut = nullptr;  // owned by the pipeline now, even on failure
-    }
-    ok = ok && cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, out, nullptr));
-    ok = ok && cmsWriteTag(profile, tag, pipeline);
-    if (clut != nullptr) cmsStageFree(clut);
-    cmsPipelineFree(pipeline);
-    return ok;
-}
-
-bool SetText(cmsHPROFILE profile, cmsTagSignature tag, const char* text) {
-    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-    const bool ok = mlu != nullptr && cmsMLUsetASCII(mlu, "en", "US", text) && cmsWriteTag(profile, tag, mlu);
-    if (mlu != nullptr) cmsMLUfree(mlu);
-    return ok;
-}
-
 }  // namespace
 
 bool BuildModelProfile(bool glossy, std::vector<uint8_t>* bytes, std::string* error) {
@@ -110,27 +82,15 @@ bool BuildModelProfile(bool glossy, std::vector<uint8_t>* bytes, std::string* er
         cmsSetColorSpace(profile, cmsSigCmykData);
         cmsSetPCS(profile, cmsSigLabData);
         cmsSetHeaderRenderingIntent(profile, INTENT_PERCEPTUAL);
-        ok = SetText(profile, cmsSigProfileDescriptionTag,
-                     glossy ? "Sontra52 printer model, glossy" : "Sontra52 printer model, plain paper") &&
-             SetText(profile, cmsSigCopyrightTag, "No copyright, use freely") &&
+        ok = WriteProfileText(profile, cmsSigProfileDescriptionTag,
+                              glossy ? "Sontra52 printer model, glossy" : "Sontra52 printer model, plain paper") &&
+             WriteProfileText(profile, cmsSigCopyrightTag, "No copyright, use freely") &&
              cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ()) &&
-             AddClutTag(profile, cmsSigBToA0Tag, kProfileGridPoints, 3, 4, InverseSampler, &inverse) &&
-             AddClutTag(profile, cmsSigAToB0Tag, kForwardGridPoints, 4, 3, ForwardSampler, &forward);
+             AddGridTag(profile, cmsSigBToA0Tag, kProfileGridPoints, 3, 4, InverseSampler, &inverse) &&
+             AddGridTag(profile, cmsSigAToB0Tag, kForwardGridPoints, 4, 3, ForwardSampler, &forward);
     }
-    cmsUInt32Number size = 0;
-    if (ok) ok = cmsSaveProfileToMem(profile, nullptr, &size) && size > 128;
-    if (ok) {
-        bytes->assign(size, 0);
-        ok = cmsSaveProfileToMem(profile, bytes->data(), &size);
-    }
-    if (ok) {
-        // Creation date (bytes 24..35): a fixed 2024-01-01 00:00:00, so the
-        // profile does not change with the clock.
-        const uint8_t date[12] = {0x07, 0xE8, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
-        std::memcpy(bytes->data() + 24, date, sizeof date);
-    } else {
-        *error = "LittleCMS could not build the profile";
-    }
+    ok = ok && SaveProfile(profile, bytes);
+    if (!ok) *error = "LittleCMS could not build the profile";
     if (inverse.transform != nullptr) cmsDeleteTransform(inverse.transform);
     if (forward.transform != nullptr) cmsDeleteTransform(forward.transform);
     if (profile != nullptr) cmsCloseProfile(profile);

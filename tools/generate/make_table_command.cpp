@@ -78,7 +78,11 @@ int RunMakeTable(int argc, char** argv) {
     }
     std::vector<uint8_t> profile;
     ColorTable table;
-    if (!ReadWholeFile(icc, &profile, &error) || !BuildTableFromProfile(profile, options, &table, &error)) {
+    if (!ReadWholeFile(icc, &profile, &error)) {  // the message names the file
+        ReportError(error);
+        return kExitFailure;
+    }
+    if (!BuildTableFromProfile(profile, options, &table, &error)) {
         ReportError(icc + ": " + error);
         return kExitFailure;
     }

@@ -43,6 +43,22 @@ bool ReadImageFile(const std::string& path, Image* image, std::string* error) {
     return true;
 }
 
+bool ReadImageStream(std::FILE* stream, const std::string& label, Image* image, std::string* error) {
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    if (std::ferror(stream) != 0) {
+        *error = label + ": cannot read";
+        return false;
+    }
+    if (!ReadImageMemory(bytes.data(), bytes.size(), image, error)) {
+        *error = label + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
 Image ToGray(const Image& image) {
     if (image.channels == 1) return image;
     Image gray;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ bool AllocateImage(int64_t width, int64_t height, int32_t channels, Image* image
 // are expanded, 16-bit samples reduced to 8 with rounding, alpha composited
 // onto white. Gray stays gray; everything else becomes RGB.
 bool ReadImageFile(const std::string& path, Image* image, std::string* error);
+// The same from an open stream read to its end (standard input); errors
+// begin with `label`.
+bool ReadImageStream(std::FILE* stream, const std::string& label, Image* image, std::string* error);
 bool ReadImageMemory(const uint8_t* data, size_t size, Image* image, std::string* error);
 
 // The readers behind ReadImageMemory, for data already known to be of the format.

@@ -4,8 +4,10 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstring>
 
 #include "image/image.h"
+#include "image/orientation.h"
 
 namespace sontra52::tools {
 namespace {
@@ -22,6 +24,16 @@ void OnError(j_common_ptr info) {
     std::longjmp(manager->jump, 1);
 }
 
+// The first EXIF segment decides, as cameras write only one.
+int32_t OrientationOf(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+            return ExifOrientation(m->data, m->data_length);
+        }
+    }
+    return 1;
+}
+
 // Level -1 is a warning about corrupt data (a truncated file, a bad
 // marker): printing a half-gray photo is worse than refusing it.
 void OnMessage(j_common_ptr info, int level) {
@@ -29,11 +41,14 @@ void OnMessage(j_common_ptr info, int level) {
 }
 
 // C-style, so that the longjmp of an error passes no destructors.
+// The saved markers live until jpeg_finish_decompress, so *orientation is
+// read before it.
 bool Decode(jpeg_decompress_struct* info, ErrorManager* errors, const uint8_t* data, size_t size, Image* image,
-            std::string* error, bool* created) {
+            std::string* error, bool* created, int32_t* orientation) {
     if (setjmp(errors->jump)) return false;
     jpeg_create_decompress(info);
     *created = true;
+    jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);  // EXIF, for the orientation
     jpeg_mem_src(info, data, static_cast<unsigned long>(size));
     jpeg_read_header(info, TRUE);
     const bool gray = info->jpeg_color_space == JCS_GRAYSCALE;
@@ -43,6 +58,7 @@ bool Decode(jpeg_decompress_struct* info, ErrorManager* errors, const uint8_t* d
     }
     info->out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(info);
+    *orientation = OrientationOf(*info);
     if (!AllocateImage(info->output_width, info->output_height, gray ? 1 : 3, image, error)) return false;
     const size_t rowBytes = static_cast<size_t>(image->width) * image->channels;
     while (info->output_scanline < info->output_height) {
@@ -63,13 +79,15 @@ bool ReadJpeg(const uint8_t* data, size_t size, Image* image, std::string* error
     errors.base.emit_message = OnMessage;
     bool created = false;
     std::string why;
-    const bool decoded = Decode(&info, &errors, data, size, image, &why, &created);
+    int32_t orientation = 1;
+    const bool decoded = Decode(&info, &errors, data, size, image, &why, &created, &orientation);
     if (created) jpeg_destroy_decompress(&info);
     if (!decoded) {
         *error = why.empty() ? std::string("damaged JPEG: ") + errors.message : why;
         *image = Image{};
         return false;
     }
+    Orient(image, orientation);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "image/image.h"
+#include "image/orientation.h"
 
 namespace sontra52::tools {
 namespace {
@@ -92,7 +93,13 @@ bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error
     std::string sizeError;
     if (!AllocateImage(width, height, gray ? 1 : 3, image, &sizeError)) return fail(sizeError);
     std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
-    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 1)) {
+    // Asked for the file's own orientation, libtiff hands the pixels over as
+    // stored; it would only flip, never turn, for the others. Orient() below
+    // turns them for all eight.
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), orientation, 1)) {
         return fail("damaged TIFF");
     }
     TIFFClose(tiff);
@@ -111,6 +118,7 @@ bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error
             image->pixels[3 * i + 2] = static_cast<uint8_t>(b > 255 ? 255 : b);
         }
     }
+    Orient(image, orientation);
     return true;
 }
 

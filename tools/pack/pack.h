@@ -55,6 +55,8 @@ bool SavePackFile(const std::string& path, const Pack& pack, std::string* error)
 
 // The built-in default pack, embedded in the command.
 const Pack& DefaultPack();
+// Stands for DefaultPack() wherever a command reads a PACK.
+inline constexpr const char* kBuiltInPackName = "@default";
 
 const char* KindName(BlockKind kind);
 // The kind named as KindName spells it; false for an unknown name.

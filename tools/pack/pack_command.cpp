@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "common/args.h"
+#include "common/json.h"
 #include "pack/commands/block_checks.h"
 #include "pack/commands/block_show.h"
 #include "pack/commands/session_checks.h"
@@ -20,25 +21,24 @@
 namespace sontra52::tools {
 namespace {
 
-// Stands for the pack built into the command wherever a PACK is read.
-constexpr const char* kBuiltInPack = "@default";
-
 constexpr const char* kUsage =
-    "usage: sontra52 pack list PACK\n"
-    "       sontra52 pack show PACK ID [--table]\n"
+    "usage: sontra52 pack list PACK [--json]\n"
+    "       sontra52 pack show PACK ID [--table] [--json]\n"
     "       sontra52 pack extract PACK ID [--table] -o FILE\n"
     "       sontra52 pack add PACK --id ID --kind KIND [--table] [--name NAME] [--force] FILE\n"
-    "       sontra52 pack check PACK\n"
+    "       sontra52 pack check PACK [--json]\n"
     "\n"
     "PACK is a pack file, or @default for the pack built into this command.\n"
     "Ids are in the requested space (the ids the library asks for through next)\n"
     "unless --table selects the ResourceTable space (1 gamma, 256 curve table,\n"
-    "257 channel table, 512 calibration header).\n";
+    "257 channel table, 512 calibration header). --json writes list, show and\n"
+    "check as JSON on standard output.\n";
 
 constexpr const char* kSubcommandHelp[][2] = {
-    {"list", "sontra52 pack list PACK\n  Lists every block: space, id, kind, size and name.\n"},
+    {"list", "sontra52 pack list PACK [--json]\n  Lists every block: space, id, kind, size and name.\n"},
     {"show",
-     "sontra52 pack show PACK ID [--table]\n  Decodes one block: index records and name lists, colour-table header,\n"
+     "sontra52 pack show PACK ID [--table] [--json]\n  Decodes one block: index records and name lists, colour-table "
+     "header,\n"
      "  axes and sample nodes, id list, grid, matrix size and value range,\n  calibration blocks, curve set "
      "summary.\n"},
     {"extract", "sontra52 pack extract PACK ID [--table] -o FILE\n  Writes one block's bytes to FILE.\n"},
@@ -51,7 +51,7 @@ constexpr const char* kSubcommandHelp[][2] = {
      "  calibration-rows current-levels calibration-index curve-set gamma\n"
      "  curve-table channel-table calibration-header unknown.\n"},
     {"check",
-     "sontra52 pack check PACK\n  Checks every block by the library's rules and every referenced id, then\n"
+     "sontra52 pack check PACK [--json]\n  Checks every block by the library's rules and every referenced id, then\n"
      "  drives colour matching and halftoning through the library for every\n"
      "  profile record (once with calibration) and halftones a few rows.\n"
      "  Exit status 0 when everything passes, 1 otherwise.\n"},
@@ -61,6 +61,7 @@ struct Arguments {
     std::vector<std::string> positional;
     bool table = false;
     bool force = false;
+    bool json = false;
     std::string output;
     std::string id;
     std::string kind;
@@ -75,6 +76,8 @@ bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error) 
             args->table = true;
         } else if (TakeFlag(&cursor, "--force")) {
             args->force = true;
+        } else if (TakeFlag(&cursor, "--json")) {
+            args->json = true;
         } else if (TakeOption(&cursor, "-o", &args->output, error) || TakeOption(&cursor, "--id", &args->id, error) ||
                    TakeOption(&cursor, "--kind", &args->kind, error) ||
                    TakeOption(&cursor, "--name", &args->name, error)) {
@@ -90,7 +93,7 @@ bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error) 
 }
 
 bool LoadNamedPack(const std::string& path, Pack* pack, std::string* error) {
-    if (path == kBuiltInPack) {
+    if (path == kBuiltInPackName) {
         *pack = DefaultPack();
         return true;
     }
@@ -105,7 +108,23 @@ int Usage(const std::string& message) {
     return kExitUsage;
 }
 
-int List(const Pack& pack) {
+// space, id, kind, bytes and name of a block, for --json.
+JsonObject BlockJson(const PackBlock& block) {
+    return JsonObject()
+        .Add("space", SpaceName(block.space))
+        .Add("id", block.id)
+        .Add("kind", KindName(block.kind))
+        .Add("bytes", static_cast<int64_t>(block.bytes.size()))
+        .Add("name", block.name);
+}
+
+int List(const Pack& pack, bool json) {
+    if (json) {
+        std::vector<std::string> blocks;
+        for (const PackBlock& block : pack.blocks) blocks.push_back(BlockJson(block).Text());
+        std::printf("%s\n", JsonArray(blocks).c_str());
+        return kExitOk;
+    }
     std::printf("%-9s %-11s %-18s %9s  %s\n", "space", "id", "kind", "bytes", "name");
     for (const PackBlock& block : pack.blocks) {
         std::printf("%-9s %-11d %-18s %9zu  %s\n", SpaceName(block.space), block.id, KindName(block.kind),
@@ -174,12 +193,24 @@ int Add(const Arguments& args) {
     return kExitOk;
 }
 
-int Check(const Pack& pack) {
+int Check(const Pack& pack, bool json) {
     std::vector<std::string> faults = CheckPackBlocks(pack);
     // Sequences only make sense over blocks that passed on their own.
     SessionCheckResult sessions;
     if (faults.empty()) sessions = CheckPackSessions(pack);
     faults.insert(faults.end(), sessions.faults.begin(), sessions.faults.end());
+    if (json) {
+        std::vector<std::string> quoted;
+        for (const std::string& fault : faults) quoted.push_back(JsonQuote(fault));
+        std::printf("%s\n", JsonObject()
+                                .AddBool("ok", faults.empty())
+                                .Add("blocks", static_cast<int64_t>(pack.blocks.size()))
+                                .Add("sequences", sessions.sessions)
+                                .AddRaw("faults", JsonArray(quoted))
+                                .Text()
+                                .c_str());
+        return faults.empty() ? kExitOk : kExitFailure;
+    }
     for (const std::string& fault : faults) std::fprintf(stderr, "sontra52: pack check: %s\n", fault.c_str());
     if (!faults.empty()) {
         std::fprintf(stderr, "sontra52: pack check: %zu fault%s\n", faults.size(), faults.size() == 1 ? "" : "s");
@@ -209,6 +240,9 @@ int RunPack(int argc, char** argv) {
     Arguments args;
     std::string error;
     if (!ParseArguments(argc, argv, &args, &error)) return Usage(error);
+    if (args.json && verb != "list" && verb != "show" && verb != "check") {
+        return Usage("--json applies to pack list, show and check");
+    }
     if (verb == "add") return Add(args);
     if (verb != "list" && verb != "show" && verb != "extract" && verb != "check") {
         return Usage("unknown pack command '" + verb + "'");
@@ -221,12 +255,25 @@ int RunPack(int argc, char** argv) {
         ReportError(error);
         return kExitFailure;
     }
-    if (verb == "list") return List(pack);
-    if (verb == "check") return Check(pack);
+    if (verb == "list") return List(pack, args.json);
+    if (verb == "check") return Check(pack, args.json);
     const PackBlock* block = FindNamedBlock(pack, args, args.positional[2]);
     if (block == nullptr) return kExitFailure;
     if (verb == "show") {
-        std::fputs(DescribeBlock(*block).c_str(), stdout);
+        const std::string description = DescribeBlock(*block);
+        if (args.json) {
+            // The description's lines as they are, under the block's record.
+            std::vector<std::string> lines;
+            for (size_t at = 0; at < description.size();) {
+                const size_t newline = description.find('\n', at);
+                const size_t end = newline == std::string::npos ? description.size() : newline;
+                lines.push_back(JsonQuote(description.substr(at, end - at)));
+                at = end + 1;
+            }
+            std::printf("%s\n", BlockJson(*block).AddRaw("description", JsonArray(lines)).Text().c_str());
+        } else {
+            std::fputs(description.c_str(), stdout);
+        }
         return kExitOk;
     }
     if (!WriteFileAtomically(args.output, block->bytes, &error)) {

@@ -3,7 +3,7 @@
 namespace sontra52::tools {
 
 bool ResolvePack(const std::string& path, Pack* storage, const Pack** pack, std::string* error) {
-    if (path.empty()) {
+    if (path.empty() || path == kBuiltInPackName) {
         *pack = &DefaultPack();
         return true;
     }

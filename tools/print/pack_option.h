@@ -1,5 +1,5 @@
 // The --pack option shared by the commands: a pack file, or the built-in
-// default pack when none is given.
+// default pack when none is given or it is named @default.
 #pragma once
 
 #include <string>

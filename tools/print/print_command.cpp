@@ -28,14 +28,16 @@ namespace {
 constexpr const char* kUsage =
     "usage: sontra52 print INPUT... -o OUTDIR [options]\n"
     "\n"
-    "Halftones each image (PNG, JPEG, TIFF, PNM) the way a printer driver does and\n"
-    "writes OUTDIR/NAME-<ink>.png (1 bit, black = dot) per ink plane and\n"
+    "Halftones each image (PNG, JPEG, TIFF, PNM), upright as its EXIF or TIFF\n"
+    "orientation says, the way a printer driver does and writes\n"
+    "OUTDIR/NAME-<ink>.png (1 bit, black = dot) per ink plane and\n"
     "OUTDIR/NAME-proof.png, the print as seen at about 150 dpi. Prints the ink\n"
-    "coverage of every plane.\n"
+    "coverage of every plane. An INPUT of - is read from standard input and\n"
+    "named stdin.\n"
     "\n"
     "options:\n"
     "  -o, --output OUTDIR      where the files go (created when missing)\n"
-    "  --pack PACK              resource pack (default: the built-in pack)\n"
+    "  --pack PACK              resource pack (default: @default, the built-in pack)\n"
     "  --mode NAME              a print mode by name (see 'sontra52 modes')\n"
     "  --method M               dither, diffusion or two-level\n"
     "  --inks N                 1, 4 or 6\n"
@@ -45,8 +47,19 @@ constexpr const char* kUsage =
     "  --red N, --green N, --blue N                  colour offsets, -50..50\n"
     "  --gamma G                1.0..3.0 (or 100..300 in hundredths)\n"
     "  --calibrate              apply the pack's calibration\n"
+    "  --margins M[,R,B,L]      unprintable border in mm, or with cm, in, pt\n"
+    "                           (default 0.25in on every side)\n"
+    "  --fit                    the whole image, as large as fits (default)\n"
+    "  --fill                   the whole printable area, the overflow cropped\n"
+    "  --scale PCT              PCT percent of the fitted size\n"
+    "  --ppi N                  N image pixels per inch\n"
+    "  --no-rotate              keep the image upright; by default it is turned\n"
+    "                           a quarter when its shape and the paper's differ\n"
     "  --size WxH               page of W x H dots, the image stretched onto it\n"
-    "  --page a4|letter         the paper size, the image fitted inside margins\n"
+    "  --page PAPER             the paper: a4, a3, a5, letter, legal, 4x6, 5x7,\n"
+    "                           10x15cm, a PWG name (iso_a4_210x297mm) or WxH\n"
+    "                           in mm, cm or in (100x150mm); any case, the image\n"
+    "                           laid out inside margins\n"
     "                           (default: the image's own size, one pixel per\n"
     "                           row, widened for unequal resolutions)\n"
     "  -j N                     print N inputs at a time\n"
@@ -64,6 +77,12 @@ struct PrintOptions {
     int32_t jobs = 1;
     bool quiet = false;
 };
+
+constexpr const char* kStandardInput = "-";
+// Output files of the image read from standard input are named after this.
+constexpr const char* kStandardInputName = "stdin";
+constexpr double kMaxScalePercent = 1000;
+constexpr double kMaxPpi = 100000;
 
 // 1.0..3.0, or the library's own hundredths 100..300.
 bool ParseGamma(const std::string& text, int32_t* gamma) {
@@ -86,11 +105,18 @@ bool ParseResolution(const std::string& text, int32_t* x, int32_t* y) {
 int ParseOptions(int argc, char** argv, PrintOptions* options) {
     std::string error;
     bool pageSet = false;
+    std::string fitOption;    // the one of --fit, --fill, --scale, --ppi given
+    std::string paperOption;  // an option that only a paper size gives sense to
+    bool standardInputTaken = false;
     for (ArgCursor cursor{argc, argv, 0}; cursor.index < argc; ++cursor.index) {
         const char* arg = argv[cursor.index];
         std::string value;
         auto bad = [&](const char* option) {
             ReportError(error.empty() ? std::string("bad value '") + value + "' for " + option : error);
+            return kExitUsage;
+        };
+        auto conflict = [&](const std::string& option) {
+            ReportError(fitOption + " and " + option + " exclude each other");
             return kExitUsage;
         };
         auto setting = [&](const char* option, int32_t* field) {
@@ -151,11 +177,35 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
             options->page.size = PageSize::Pixels;
             pageSet = true;
         } else if (TakeOption(&cursor, "--page", &value, &error)) {
-            if (!error.empty() || pageSet || !ParsePaperName(value, &options->page.size)) {
+            if (!error.empty() || pageSet || !ParsePaper(value, &options->page)) {
                 if (pageSet) error = "--size and --page exclude each other";
                 return bad("--page");
             }
             pageSet = true;
+        } else if (TakeOption(&cursor, "--margins", &value, &error)) {
+            if (!error.empty() || !ParseMargins(value, &options->page.margins)) return bad("--margins");
+            paperOption = "--margins";
+        } else if (TakeFlag(&cursor, "--fit") || TakeFlag(&cursor, "--fill")) {
+            if (!fitOption.empty()) return conflict(arg);
+            options->page.fit = std::string(arg) == "--fit" ? PageFit::Fit : PageFit::Fill;
+            fitOption = paperOption = arg;
+        } else if (TakeOption(&cursor, "--scale", &value, &error)) {
+            if (!error.empty() || !fitOption.empty() || !ParseDecimal(value, &options->page.scalePercent) ||
+                !(options->page.scalePercent > 0 && options->page.scalePercent <= kMaxScalePercent)) {
+                return fitOption.empty() || !error.empty() ? bad("--scale") : conflict("--scale");
+            }
+            options->page.fit = PageFit::Scale;
+            fitOption = paperOption = "--scale";
+        } else if (TakeOption(&cursor, "--ppi", &value, &error)) {
+            if (!error.empty() || !fitOption.empty() || !ParseDecimal(value, &options->page.ppi) ||
+                !(options->page.ppi >= 1 && options->page.ppi <= kMaxPpi)) {
+                return fitOption.empty() || !error.empty() ? bad("--ppi") : conflict("--ppi");
+            }
+            options->page.fit = PageFit::Ppi;
+            fitOption = paperOption = "--ppi";
+        } else if (TakeFlag(&cursor, "--no-rotate")) {
+            options->page.autoRotate = false;
+            paperOption = "--no-rotate";
         } else if (TakeOption(&cursor, "-j", &value, &error) || TakeOption(&cursor, "--jobs", &value, &error)) {
             if (!error.empty() || !ParseInt(value, 1, 256, &options->jobs)) return bad("-j");
         } else if (TakeFlag(&cursor, "--quiet") || TakeFlag(&cursor, "-q")) {
@@ -164,6 +214,11 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
             ReportError(std::string("unknown option '") + arg + "' (see sontra52 print --help)");
             return kExitUsage;
         } else {
+            if (std::string(arg) == kStandardInput && standardInputTaken) {
+                ReportError("standard input (-) can be read only once");
+                return kExitUsage;
+            }
+            standardInputTaken = standardInputTaken || std::string(arg) == kStandardInput;
             options->inputs.push_back(arg);
         }
         if (status != kExitOk) return status;
@@ -174,6 +229,10 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
     }
     if (options->outDir.empty()) {
         ReportError("print needs an output directory: -o OUTDIR");
+        return kExitUsage;
+    }
+    if (!paperOption.empty() && options->page.size != PageSize::Paper) {
+        ReportError(paperOption + " needs a paper size (--page PAPER)");
         return kExitUsage;
     }
     return kExitOk;
@@ -208,20 +267,26 @@ struct PrintContext {
     const PrintOptions* options;
     Progress progress;
     std::mutex directoryLock;
+    std::vector<std::string> createdDirectories;  // removed again if they stay empty
 };
 
 // A fresh instance pair per page: an error-diffusion instance keeps the last
 // row's error, and a new page that starts again at row 0 would inherit it.
 bool PrintInput(PrintContext* context, const std::string& input, const std::string& outputBase, InputResult* result) {
     Image image;
-    if (!ReadImageFile(input, &image, &result->error)) return false;
+    const bool read = input == kStandardInput ? ReadImageStream(stdin, "standard input", &image, &result->error)
+                                              : ReadImageFile(input, &image, &result->error);
+    if (!read) return false;
     image = context->mode->inks == 1 ? ToGray(image) : ToRgb(image);
     const PrintMode& mode = context->mode->mode;
-    if (!LayoutPage(context->options->page, image.width, image.height, mode.xResolution, mode.yResolution,
-                    &result->placement, &result->error)) {
+    PageLayout layout;
+    if (!LayoutPage(context->options->page, image.width, image.height, mode.xResolution, mode.yResolution, &layout,
+                    &result->error)) {
         result->error = input + ": " + result->error;
         return false;
     }
+    ArrangeImage(layout, &image);
+    result->placement = layout.placement;
     PageRowSource rows;
     BuildPageRowSource(image, result->placement, &rows);
     Session session;
@@ -233,7 +298,7 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
     }
     {
         std::lock_guard<std::mutex> guard(context->directoryLock);
-        if (!EnsureDirectory(context->options->outDir, &result->error)) {
+        if (!EnsureDirectory(context->options->outDir, &result->error, &context->createdDirectories)) {
             CloseSession(&session);
             return false;
         }
@@ -283,11 +348,12 @@ int RunPrint(int argc, char** argv) {
     std::set<std::string> seen;
     for (const std::string& input : options.inputs) {
         struct stat info {};
-        if (stat(input.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        if (input != kStandardInput && (stat(input.c_str(), &info) != 0 || S_ISDIR(info.st_mode))) {
             ReportError("cannot read " + input + ": " + std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno));
             return kExitFailure;
         }
-        const std::string stem = std::filesystem::path(input).stem().string();
+        const std::string stem =
+            input == kStandardInput ? kStandardInputName : std::filesystem::path(input).stem().string();
         if (!seen.insert(stem).second) {
             ReportError("two inputs are named '" + stem + "'; their outputs would overwrite each other");
             return kExitUsage;
@@ -303,7 +369,7 @@ int RunPrint(int argc, char** argv) {
     }
     CloseSession(&probe);
 
-    PrintContext context{pack, mode, &options, {}, {}};
+    PrintContext context{pack, mode, &options, {}, {}, {}};
     StartProgress(&context.progress, "printing", 0, options.quiet);
     std::vector<InputResult> results(options.inputs.size());
     RunParallel(options.jobs, options.inputs.size(), [&](size_t job, int) {
@@ -320,6 +386,7 @@ int RunPrint(int argc, char** argv) {
             status = kExitFailure;
         }
     }
+    RemoveEmptyDirectories(context.createdDirectories);
     return status;
 }
 

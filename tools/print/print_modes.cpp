@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -12,6 +13,8 @@ namespace {
 
 constexpr size_t kColorTableHeaderBytes = 76;  // through the four grid sizes
 constexpr int32_t kPreferredResolution = 720;
+// Mode names a no-match message lists at most.
+constexpr size_t kNearestModes = 3;
 
 struct TableHeader {
     int32_t channels = 0;
@@ -117,6 +120,28 @@ std::string BaseName(const PrintModeChoice& m) {
            ResolutionName(m.mode.xResolution, m.mode.yResolution);
 }
 
+// Levenshtein distance, for the nearest names of a misspelt one.
+int64_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<int64_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int64_t>(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        int64_t diagonal = row[0];
+        row[0] = static_cast<int64_t>(i);
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const int64_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string Join(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : separator) + part;
+    return out;
+}
+
 int MethodRank(HalftoneKind method) {
     return method == HalftoneKind::Diffusion ? 0 : method == HalftoneKind::Dither ? 1 : 2;
 }
@@ -165,7 +190,7 @@ const char* MethodName(HalftoneKind method) {
 
 bool ParseMethodName(const std::string& text, HalftoneKind* method) {
     for (HalftoneKind m : {HalftoneKind::Dither, HalftoneKind::Diffusion, HalftoneKind::TwoLevel}) {
-        if (text == MethodName(m)) {
+        if (Lower(text) == MethodName(m)) {
             *method = m;
             return true;
         }
@@ -248,23 +273,85 @@ std::vector<const PrintModeChoice*> EngineModes(const std::vector<PrintModeChoic
 
 const PrintModeChoice* ChooseMode(const std::vector<PrintModeChoice>& modes, const ModeFilter& filter,
                                   std::string* error) {
-    for (const PrintModeChoice& m : modes) {
-        if (!filter.name.empty() && m.name != filter.name) continue;
-        if (filter.method >= 0 && static_cast<int32_t>(m.method) != filter.method) continue;
-        if (filter.inks != 0 && m.inks != filter.inks) continue;
-        if (filter.xResolution != 0 &&
-            (m.mode.xResolution != filter.xResolution || m.mode.yResolution != filter.yResolution)) {
+    // One test per option given, in the order they are tried; the first that
+    // leaves no mode is the one the message names.
+    struct Criterion {
+        std::string option;
+        std::function<bool(const PrintModeChoice&)> passes;
+        std::function<std::string(const PrintModeChoice&)> offered;  // null: list no values
+        std::function<int64_t(const PrintModeChoice&)> distance;     // to what was asked
+    };
+    std::vector<Criterion> criteria;
+    if (!filter.name.empty()) {
+        const std::string wanted = Lower(filter.name);
+        criteria.push_back({"--mode " + filter.name, [=](const PrintModeChoice& m) { return Lower(m.name) == wanted; },
+                            nullptr, [=](const PrintModeChoice& m) { return EditDistance(Lower(m.name), wanted); }});
+    }
+    if (filter.inks != 0) {
+        criteria.push_back({"--inks " + std::to_string(filter.inks),
+                            [&](const PrintModeChoice& m) { return m.inks == filter.inks; },
+                            [](const PrintModeChoice& m) { return std::to_string(m.inks); },
+                            [&](const PrintModeChoice& m) { return std::abs(int64_t{m.inks} - filter.inks); }});
+    }
+    if (filter.method >= 0) {
+        const HalftoneKind method = static_cast<HalftoneKind>(filter.method);
+        criteria.push_back({std::string("--method ") + MethodName(method),
+                            [=](const PrintModeChoice& m) { return m.method == method; },
+                            [](const PrintModeChoice& m) { return std::string(MethodName(m.method)); },
+                            [](const PrintModeChoice&) { return int64_t{0}; }});
+    }
+    if (filter.xResolution != 0) {
+        criteria.push_back(
+            {"--resolution " + ResolutionName(filter.xResolution, filter.yResolution),
+             [&](const PrintModeChoice& m) {
+                 return m.mode.xResolution == filter.xResolution && m.mode.yResolution == filter.yResolution;
+             },
+             [](const PrintModeChoice& m) { return ResolutionName(m.mode.xResolution, m.mode.yResolution); },
+             [&](const PrintModeChoice& m) {
+                 return std::abs(int64_t{m.mode.xResolution} - filter.xResolution) +
+                        std::abs(int64_t{m.mode.yResolution} - filter.yResolution);
+             }});
+    }
+    if (!filter.medium.empty()) {
+        const std::string wanted = Lower(filter.medium);
+        criteria.push_back(
+            {"--media " + filter.medium, [=](const PrintModeChoice& m) { return Lower(m.record.mediumName) == wanted; },
+             [](const PrintModeChoice& m) { return m.record.mediumName; },
+             [=](const PrintModeChoice& m) { return EditDistance(Lower(m.record.mediumName), wanted); }});
+    }
+    std::vector<const PrintModeChoice*> left;
+    for (const PrintModeChoice& m : modes) left.push_back(&m);
+    std::vector<std::string> kept;  // the options every remaining mode fits
+    for (const Criterion& c : criteria) {
+        std::vector<const PrintModeChoice*> next;
+        for (const PrintModeChoice* m : left) {
+            if (c.passes(*m)) next.push_back(m);
+        }
+        if (!next.empty()) {
+            left = std::move(next);
+            kept.push_back(c.option);
             continue;
         }
-        if (!filter.medium.empty() && Lower(m.record.mediumName) != Lower(filter.medium)) continue;
-        return &m;
+        *error = filter.name.empty() || &c != &criteria.front() ? "no print mode of the pack fits " + c.option
+                                                                : "unknown print mode '" + filter.name + "'";
+        if (!kept.empty()) *error += " together with " + Join(kept, " ");
+        std::stable_sort(left.begin(), left.end(), [&](const PrintModeChoice* a, const PrintModeChoice* b) {
+            return c.distance(*a) < c.distance(*b);
+        });
+        if (c.offered) {
+            std::vector<std::string> values;
+            for (const PrintModeChoice* m : left) {
+                const std::string value = c.offered(*m);
+                if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+            }
+            *error += "; " + c.option.substr(0, c.option.find(' ')) + " can be " + Join(values, ", ");
+        }
+        std::vector<std::string> nearest;
+        for (size_t i = 0; i < left.size() && i < kNearestModes; ++i) nearest.push_back(left[i]->name);
+        *error += "; nearest: " + Join(nearest, ", ");
+        return nullptr;
     }
-    std::string names;
-    for (const PrintModeChoice& m : modes) names += (names.empty() ? "" : ", ") + m.name;
-    *error = (filter.name.empty() ? std::string("no print mode of the pack fits the options")
-                                  : "unknown print mode '" + filter.name + "'") +
-             " (modes: " + names + ")";
-    return nullptr;
+    return left.empty() ? nullptr : left.front();
 }
 
 }  // namespace sontra52::tools

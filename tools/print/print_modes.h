@@ -41,16 +41,19 @@ inline constexpr int32_t kColourInkSet = 4;
 // profile index is missing or unreadable.
 bool ListPrintModes(const Pack& pack, std::vector<PrintModeChoice>* modes, std::string* error);
 
+// Names are compared without regard to case.
 struct ModeFilter {
-    std::string name;         // exact mode name, or empty
+    std::string name;         // a mode name, or empty
     int32_t method = -1;      // a HalftoneKind, or -1 for any
     int32_t inks = 0;         // 1, 4, 6 or 0 for any
     int32_t xResolution = 0;  // 0 for any
     int32_t yResolution = 0;
-    std::string medium;  // compared without regard to case, or empty
+    std::string medium;  // or empty
 };
 
-// The first mode that passes the filter; *error lists the choices otherwise.
+// The first mode that passes the filter. Otherwise *error names the option
+// that ruled the last modes out, the values the pack has for it there, and
+// at most three of the nearest modes.
 const PrintModeChoice* ChooseMode(const std::vector<PrintModeChoice>& modes, const ModeFilter& filter,
                                   std::string* error);
 

@@ -1,8 +1,12 @@
 /* A C host built against an installed Sontra52: creates a colour-matching
    instance through the installed header and library and checks the first
-   request and the record it hands out. Exit status 0 on success. */
+   request and the record it hands out, the header's version against the
+   package's (EXPECTED_VERSION) and the result-code text helper. Exit status
+   0 on success. */
 #include <sontra52.h>
+#include <sontra52_result_text.h>
 #include <stdio.h>
+#include <string.h>
 
 int main(void) {
     ColorSettings settings = {0};
@@ -20,6 +24,17 @@ int main(void) {
         return 1;
     }
     if (CmDelete(instance) != SONTRA52_OK) return 1;
+    if (strcmp(SONTRA52_VERSION_STRING, EXPECTED_VERSION) != 0 ||
+        SONTRA52_VERSION_NUMBER !=
+            SONTRA52_VERSION_MAJOR * 10000 + SONTRA52_VERSION_MINOR * 100 + SONTRA52_VERSION_PATCH) {
+        fprintf(stderr, "header version %s, package version %s\n", SONTRA52_VERSION_STRING, EXPECTED_VERSION);
+        return 1;
+    }
+    if (strcmp(Sontra52ResultText(SONTRA52_ERR_SEQUENCE), "the resource sequence cannot go on") != 0 ||
+        strcmp(Sontra52ResultText(12345), "unknown result code") != 0) {
+        fprintf(stderr, "Sontra52ResultText: unexpected text\n");
+        return 1;
+    }
     printf("consumer: CmNew, CmGetLut and CmDelete through the installed library\n");
     return 0;
 }

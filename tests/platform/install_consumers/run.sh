@@ -17,7 +17,7 @@ libdir=$(dirname "$(find "$prefix" -name 'libSontra52.so' | head -n 1)")
 soname=$(objdump -p "$libdir/libSontra52.so" | awk '/SONAME/ { print $2 }')
 [ "$soname" = "libSontra52.so.${version%%.*}" ] || { echo "SONAME is '$soname'"; exit 1; }
 [ -f "$libdir/$soname" ] && [ -f "$libdir/libSontra52.so.$version" ] || { echo "missing $soname"; exit 1; }
-[ -f "$prefix/include/sontra52.h" ] || { echo "missing header"; exit 1; }
+[ -f "$prefix/include/sontra52.h" ] && [ -f "$prefix/include/sontra52_result_text.h" ] || { echo "missing header"; exit 1; }
 
 # Move the tree: both package files must find the prefix relative to themselves.
 mv "$prefix" "$work_dir/moved"
@@ -35,7 +35,7 @@ echo "== pkg-config"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 [ "$(pkg-config --modversion sontra52)" = "$version" ] || { echo "pkg-config version differs"; exit 1; }
 # shellcheck disable=SC2046,SC2086 # the flags are lists of words
-"$cc" $cflags $(pkg-config --cflags sontra52) "$here/consumer.c" -o "$work_dir/pkgconfig-consumer" \
+"$cc" $cflags -DEXPECTED_VERSION="\"$version\"" $(pkg-config --cflags sontra52) "$here/consumer.c" -o "$work_dir/pkgconfig-consumer" \
   $ldflags $(pkg-config --libs sontra52) -Wl,-rpath,"$(pkg-config --variable=libdir sontra52)"
 "$work_dir/pkgconfig-consumer"
 
@@ -43,4 +43,7 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 if [ -x "$prefix/bin/sontra52" ]; then
   echo "== installed command"
   "$prefix/bin/sontra52" --version
+  for f in share/man/man1/sontra52.1 share/man/man1/rastertosontra52.1 share/bash-completion/completions/sontra52; do
+    [ -f "$prefix/$f" ] || { echo "missing $f"; exit 1; }
+  done
 fi

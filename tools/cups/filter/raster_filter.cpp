@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,6 +25,12 @@
 
 namespace sontra52::tools {
 namespace {
+
+// CUPS stops a cancelled job with SIGTERM; the filter then ends at the next
+// row rather than mid-write, and says so.
+volatile std::sig_atomic_t cancelled = 0;
+extern "C" void OnTerminate(int) { cancelled = 1; }
+constexpr const char* kCancelled = "the job was cancelled";
 
 void Message(const char* level, const std::string& text) { std::fprintf(stderr, "%s: %s\n", level, text.c_str()); }
 
@@ -199,8 +205,9 @@ bool PrintRasterPage(Job* job, const cups_page_header2_t& header, int page, std:
     const auto y = static_cast<int32_t>(header.HWResolution[1]);
     // The page decides colour or gray, unless the printer only has one.
     std::string colour = format.channels == 3 ? kColourChoice : kGrayChoice;
-    if (!PrinterOffers(*job->printer, ModeOption::ColorModel, colour))
+    if (!PrinterOffers(*job->printer, ModeOption::ColorModel, colour)) {
         colour = format.channels == 3 ? kGrayChoice : kColourChoice;
+    }
     std::vector<JobChoice> choices = job->settings.choices;
     choices.push_back({ModeOption::ColorModel, colour, true});
     choices.push_back({ModeOption::Resolution, ResolutionName(x, y) + "dpi", true});
@@ -240,8 +247,8 @@ bool PrintRasterPage(Job* job, const cups_page_header2_t& header, int page, std:
         StartPlanePage(&job->writer, planePage, error) &&
         HalftonePage(
             &session, height,
-            [&](int32_t row, uint8_t* out) {
-                (void)row;
+            [&](int32_t /*row*/, uint8_t* out) {
+                // Rows come in order, so the raster is read as they are asked for.
                 if (!shortRaster && cupsRasterReadPixels(job->raster, rasterRow.data(), header.cupsBytesPerLine) !=
                                         header.cupsBytesPerLine) {
                     shortRaster = true;
@@ -250,6 +257,10 @@ bool PrintRasterPage(Job* job, const cups_page_header2_t& header, int page, std:
                 ConvertRow(format, rasterRow.data(), static_cast<int32_t>(header.cupsWidth), gray, out);
             },
             [&](const uint8_t* planes, int32_t stride, std::string* why) {
+                if (cancelled != 0) {
+                    *why = kCancelled;
+                    return false;
+                }
                 if (shortRaster) {
                     *why = "the raster ends inside page " + std::to_string(page);
                     return false;
@@ -280,6 +291,11 @@ int RunRasterFilter(int argc, char** argv) {
         fd = open(argv[6], O_RDONLY);
         if (fd < 0) return Fail(std::string("cannot open ") + argv[6] + ": " + std::strerror(errno));
     }
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+
     Job job;
     std::string error;
     if (!ReadJobSettings(argv[5], &job.settings, &error)) return Fail(error);
@@ -291,8 +307,9 @@ int RunRasterFilter(int argc, char** argv) {
         if (p.inks == job.settings.inks) job.printer = &p;
     }
     if (job.printer == nullptr) {
-        if (job.settings.inks != 0)
+        if (job.settings.inks != 0) {
             return Fail("the pack has no printer with " + std::to_string(job.settings.inks) + " inks");
+        }
         job.printer = &printers.front();
     }
 
@@ -302,10 +319,10 @@ int RunRasterFilter(int argc, char** argv) {
     cups_page_header2_t header;
     int page = 0;
     int status = 0;
-    while (cupsRasterReadHeader2(job.raster, &header) != 0) {
+    while (cancelled == 0 && cupsRasterReadHeader2(job.raster, &header) != 0) {
         ++page;
         if (!PrintRasterPage(&job, header, page, &error)) {
-            status = Fail("page " + std::to_string(page) + ": " + error);
+            if (cancelled == 0) status = Fail("page " + std::to_string(page) + ": " + error);
             break;
         }
         std::fprintf(stderr, "PAGE: %d 1\n", page);
@@ -313,6 +330,11 @@ int RunRasterFilter(int argc, char** argv) {
     cupsRasterClose(job.raster);
     if (fd != 0) close(fd);
     if (status != 0) return status;
+    if (cancelled != 0) {
+        // Not a failure of the job; its stream stays without an end record.
+        Message("INFO", std::string(kCancelled) + " on page " + std::to_string(page));
+        return 0;
+    }
     if (!FinishPlaneStream(&job.writer, &error)) return Fail(error);
     Message("INFO", "printed " + std::to_string(page) + (page == 1 ? " page" : " pages"));
     return 0;
