@@ -107,4 +107,22 @@ bool FlushProfileProof(ProfileProofRenderer* proof, uint8_t* rgbOut) {
     return true;
 }
 
+ProfileProofBands ProofBandsThroughProfile(const ProofProfile& profile, int32_t planes, int32_t pageWidth, int32_t xDpi,
+                                           int32_t yDpi) {
+    return [=](const uint8_t* dots, int32_t rows, int32_t planeStride, uint8_t* rgbRows) {
+        ProfileProofRenderer proof;
+        StartProfileProof(profile, planes, pageWidth, rows, xDpi, yDpi, &proof);
+        const size_t dotsRowBytes = static_cast<size_t>(planeStride) * planes;
+        const size_t proofRowBytes = static_cast<size_t>(proof.proofWidth) * 3;
+        int32_t written = 0;
+        for (int32_t r = 0; r < rows; ++r) {
+            if (AddProfileProofRow(&proof, dots + dotsRowBytes * r, planeStride, rgbRows + proofRowBytes * written)) {
+                written += 1;
+            }
+        }
+        if (FlushProfileProof(&proof, rgbRows + proofRowBytes * written)) written += 1;
+        return written;
+    };
+}
+
 }  // namespace sontra52::tools

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,5 +48,14 @@ void StartProfileProof(const ProofProfile& profile, int32_t planes, int32_t page
 // As AddProofRow and FlushProof of proof.h.
 bool AddProfileProofRow(ProfileProofRenderer* proof, const uint8_t* rowPlanes, int32_t planeStride, uint8_t* rgbOut);
 bool FlushProfileProof(ProfileProofRenderer* proof, uint8_t* rgbOut);
+
+// The proof of a band of page rows through the profile, as PageOptions::proof
+// of print/print_page.h draws it: dots holds `rows` rows, each the planes
+// planeStride apart; returns the proof rows written to rgbRows. Bands may be
+// drawn on several threads at once.
+using ProfileProofBands =
+    std::function<int32_t(const uint8_t* dots, int32_t rows, int32_t planeStride, uint8_t* rgbRows)>;
+ProfileProofBands ProofBandsThroughProfile(const ProofProfile& profile, int32_t planes, int32_t pageWidth, int32_t xDpi,
+                                           int32_t yDpi);
 
 }  // namespace sontra52::tools

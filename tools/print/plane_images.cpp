@@ -1,21 +1,8 @@
 #include "print/plane_images.h"
 
-#include <bit>
-
 #include "print/print_modes.h"
 
 namespace sontra52::tools {
-
-uint64_t CountDots(const uint8_t* row, int32_t width) {
-    const int32_t whole = width / 8;
-    uint64_t dots = 0;
-    for (int32_t i = 0; i < whole; ++i) dots += static_cast<uint64_t>(std::popcount(row[i]));
-    if (width % 8 != 0) {
-        const uint8_t mask = static_cast<uint8_t>(0xFF00u >> (width % 8));
-        dots += static_cast<uint64_t>(std::popcount(static_cast<uint8_t>(row[whole] & mask)));
-    }
-    return dots;
-}
 
 void AbandonPlaneImages(PlaneImages* images) {
     for (PngRowWriter& writer : images->writers) DestroyPngRowWriter(&writer);
@@ -40,10 +27,6 @@ bool OpenPlaneImages(const PlaneImageFormat& format, const std::string& outputBa
     images->format = format;
     StartProof(planes, format.width, format.height, format.xResolution, format.yResolution, format.densityLow,
                format.densityHigh, &images->proof);
-    if (format.proofProfile != nullptr) {
-        StartProfileProof(*format.proofProfile, planes, format.width, format.height, format.xResolution,
-                          format.yResolution, &images->profileProof);
-    }
     images->files.assign(planes + 1, OutputFile{});
     images->writers.assign(planes + 1, PngRowWriter{});
     images->proofRow.assign(static_cast<size_t>(images->proof.proofWidth) * 3, 0);
@@ -73,10 +56,8 @@ bool WritePlaneImagesRow(PlaneImages* images, const uint8_t* planes, int32_t pla
         images->dotCounts[k] += CountDots(plane, images->format.width);
         if (!WritePngRow(&images->writers[k], plane, error)) return AbandonFile(images, static_cast<size_t>(k), error);
     }
-    const bool proofRow = images->format.proofProfile != nullptr
-                              ? AddProfileProofRow(&images->profileProof, planes, planeStride, images->proofRow.data())
-                              : AddProofRow(&images->proof, planes, planeStride, images->proofRow.data());
-    if (proofRow && !WritePngRow(&images->writers[count], images->proofRow.data(), error)) {
+    if (AddProofRow(&images->proof, planes, planeStride, images->proofRow.data()) &&
+        !WritePngRow(&images->writers[count], images->proofRow.data(), error)) {
         return AbandonFile(images, static_cast<size_t>(count), error);
     }
     return true;
@@ -84,10 +65,8 @@ bool WritePlaneImagesRow(PlaneImages* images, const uint8_t* planes, int32_t pla
 
 bool FinishPlaneImages(PlaneImages* images, PageOutput* output, std::string* error) {
     const int32_t count = images->format.planes;
-    const bool proofRow = images->format.proofProfile != nullptr
-                              ? FlushProfileProof(&images->profileProof, images->proofRow.data())
-                              : FlushProof(&images->proof, images->proofRow.data());
-    if (proofRow && !WritePngRow(&images->writers[count], images->proofRow.data(), error)) {
+    if (FlushProof(&images->proof, images->proofRow.data()) &&
+        !WritePngRow(&images->writers[count], images->proofRow.data(), error)) {
         return AbandonFile(images, static_cast<size_t>(count), error);
     }
     for (size_t k = 0; k < images->writers.size(); ++k) {
