@@ -212,9 +212,8 @@ void PrintJson(const CodePath& path, int32_t width, int32_t rows, const std::vec
             "\"decodeSeconds\": %.3f, \"setupSeconds\": %.3f, \"scaleSeconds\": %.3f, "
             "\"halftoneSeconds\": %.3f, \"planesSeconds\": %.3f, \"proofSeconds\": %.3f, "
             "\"projectedWallSeconds4Cores\": %.3f}",
-            i == 0 ? "" : ",", JsonQuote(pages[i].mode).c_str(), p.pageWidth, p.pageHeight, p.threads, p.wall,
-            p.decode, p.setup, s.scale, s.halftone, s.planes, s.proof,
-            ProjectedWall(p, pages[i].diffusion, kProjectedCores));
+            i == 0 ? "" : ",", JsonQuote(pages[i].mode).c_str(), p.pageWidth, p.pageHeight, p.threads, p.wall, p.decode,
+            p.setup, s.scale, s.halftone, s.planes, s.proof, ProjectedWall(p, pages[i].diffusion, kProjectedCores));
     }
     std::printf("\n  ]\n}\n");
 }
