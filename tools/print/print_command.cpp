@@ -1,6 +1,7 @@
 // sontra52 print: images through the library into ink planes and a proof.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -62,7 +63,8 @@ constexpr const char* kUsage =
     "                           laid out inside margins\n"
     "                           (default: the image's own size, one pixel per\n"
     "                           row, widened for unequal resolutions)\n"
-    "  -j N                     print N inputs at a time\n"
+    "  -j N                     use N threads: N inputs at a time, or the stages\n"
+    "                           of one page at once when there are fewer inputs\n"
     "  --quiet                  no progress bar\n";
 
 struct PrintOptions {
@@ -258,6 +260,7 @@ struct InputResult {
     bool ok = false;
     std::string error;
     PagePlacement placement;
+    bool turned = false;  // the image was turned to the paper
     PageOutput output;
 };
 
@@ -270,9 +273,14 @@ struct PrintContext {
     std::vector<std::string> createdDirectories;  // removed again if they stay empty
 };
 
+// Every input has an equal part of the bar, set aside before any is read, so
+// a page that starts later never moves the bar back.
+constexpr uint64_t kProgressPerInput = 1 << 16;
+
 // A fresh instance pair per page: an error-diffusion instance keeps the last
 // row's error, and a new page that starts again at row 0 would inherit it.
-bool PrintInput(PrintContext* context, const std::string& input, const std::string& outputBase, InputResult* result) {
+bool PrintInput(PrintContext* context, const std::string& input, const std::string& outputBase, int32_t threads,
+                InputResult* result) {
     Image image;
     const bool read = input == kStandardInput ? ReadImageStream(stdin, "standard input", &image, &result->error)
                                               : ReadImageFile(input, &image, &result->error);
@@ -287,6 +295,7 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
     }
     ArrangeImage(layout, &image);
     result->placement = layout.placement;
+    result->turned = layout.rotate;
     PageRowSource rows;
     BuildPageRowSource(image, result->placement, &rows);
     Session session;
@@ -303,18 +312,32 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
             return false;
         }
     }
-    AddProgressTotal(&context->progress, static_cast<uint64_t>(result->placement.pageHeight));
+    ProgressPart progress;
+    StartProgressPart(&progress, &context->progress, kProgressPerInput,
+                      static_cast<uint64_t>(result->placement.pageHeight));
+    const SessionOptions sessionOptions =
+        MakeSessionOptions(*context->mode, *context->options, result->placement.pageWidth);
+    PageOptions pageOptions;
+    pageOptions.threads = threads;
+    pageOptions.openInstance = [&](Session* band, std::string* bandError) {
+        return OpenSession(*context->pack, sessionOptions, band, bandError);
+    };
     const bool printed = PrintPage(
-        &session, result->placement.pageHeight, [&](int32_t y, uint8_t* out) { ReadPageRow(&rows, y, out); },
-        outputBase, &context->progress, &result->output, &why);
+        &session, result->placement.pageHeight,
+        [&](int32_t first, int32_t count, uint8_t* out) { ReadPageRows(rows, first, count, out); }, outputBase,
+        pageOptions, &progress, &result->output, &why);
     CloseSession(&session);
     if (!printed) result->error = input + ": " + why;
     return printed;
 }
 
 void ReportInput(const std::string& input, const PrintModeChoice& mode, const InputResult& result) {
-    std::printf("%s: %s, %d x %d dots\n", input.c_str(), mode.name.c_str(), result.placement.pageWidth,
-                result.placement.pageHeight);
+    const PagePlacement& p = result.placement;
+    std::printf("%s: %s, %d x %d dots", input.c_str(), mode.name.c_str(), p.pageWidth, p.pageHeight);
+    if (p.width != p.pageWidth || p.height != p.pageHeight) {
+        std::printf(", the image %d x %d at %d, %d", p.width, p.height, p.left, p.top);
+    }
+    std::printf("%s\n", result.turned ? ", turned a quarter to the paper" : "");
     const std::vector<std::string>& inks = InkNames(mode.inks);
     for (size_t k = 0; k < result.output.coverage.size(); ++k) {
         std::printf("  %-14s %6.2f%%  %s\n", inks[k].c_str(), result.output.coverage[k],
@@ -369,11 +392,15 @@ int RunPrint(int argc, char** argv) {
     }
     CloseSession(&probe);
 
+    // -j threads go to whole pages first; with fewer inputs than threads the
+    // pages share them out.
+    const size_t inputs = options.inputs.size();
     PrintContext context{pack, mode, &options, {}, {}, {}};
-    StartProgress(&context.progress, "printing", 0, options.quiet);
+    StartProgress(&context.progress, "printing", kProgressPerInput * options.inputs.size(), options.quiet);
     std::vector<InputResult> results(options.inputs.size());
-    RunParallel(options.jobs, options.inputs.size(), [&](size_t job, int) {
-        results[job].ok = PrintInput(&context, options.inputs[job], bases[job], &results[job]);
+    RunParallel(JobsAtOnce(options.jobs, inputs), inputs, [&](size_t job, int) {
+        results[job].ok = PrintInput(&context, options.inputs[job], bases[job], ThreadsOfJob(options.jobs, inputs, job),
+                                     &results[job]);
     });
     FinishProgress(&context.progress);
 
