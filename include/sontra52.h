@@ -161,8 +161,8 @@ typedef struct ResourceTable {
 } ResourceTable;
 
 /*
- * The colour settings: 60 bytes, fifteen signed 32-bit fields and the
- * ResourceTable address. The host fills it; CmNew copies it. Out-of-range
+ * The colour settings: fourteen signed 32-bit fields and the ResourceTable
+ * address (60 bytes on 32-bit hosts). The host fills it; CmNew copies it. Out-of-range
  * enhancements are refused with 513 at the colour-table step (unless the
  * ResourceTable carries a curve table, which is then used as it is).
  */
@@ -179,7 +179,8 @@ typedef struct ColorSettings {
     /* Must equal the variant (eighth field) of the profile record to be
        chosen. */
     int32_t profileVariant;
-    /* Position of the record's medium in the profile index's medium list. */
+    /* The number of the record's medium in the profile index's medium list
+       (the list's base number for its first name). */
     int32_t mediaType;
     /* 1: gray keeps the table's own composite values (match mode 4);
        4: match mode 0 and colorMode read as 0; 0: the table's colour-balance

@@ -21,6 +21,7 @@ constexpr Command kCommands[] = {
     {"pack", sontra52::tools::RunPack, "list, show, extract, add or check pack blocks"},
     {"make-matrix", sontra52::tools::RunMakeMatrix, "make a blue-noise dither matrix"},
     {"make-table", sontra52::tools::RunMakeTable, "make a colour table from a CMYK ICC profile"},
+    {"analyse-matrix", sontra52::tools::RunAnalyseMatrix, "measure the texture of a dither matrix or a mode"},
     {"bench", sontra52::tools::RunBench, "measure colour matching and halftoning speed"},
     {"profile", sontra52::tools::RunProfile, "characterise a print mode through the library"},
     {"colour-check", sontra52::tools::RunColourCheck, "measure how accurately a mode prints colour"},
@@ -30,7 +31,7 @@ constexpr Command kCommands[] = {
 
 void Usage(std::FILE* out) {
     std::fprintf(out, "usage: sontra52 COMMAND [ARGS...]\n\ncommands:\n");
-    for (const Command& c : kCommands) std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
+    for (const Command& c : kCommands) std::fprintf(out, "  %-15s %s\n", c.name, c.summary);
     std::fprintf(out, "\nsontra52 COMMAND --help describes a command.\n");
 }
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "cm/bake.h"
 #include "cm/calibration.h"
 #include "cm/color_table.h"
 #include "cm/gray_table.h"
 #include "cm/index_reader.h"
 #include "cm/profile_index.h"
-#include "enhance/bake.h"
 
 namespace sontra52 {
 namespace {

@@ -10,7 +10,7 @@
 #include "engines/engines.h"
 #include "engines/error_line.h"
 #include "engines/one_plane_source.h"
-#include "halftone/plane_packer.h"
+#include "engines/plane_packer.h"
 
 namespace sontra52 {
 
@@ -19,27 +19,22 @@ static_assert(kKernelReachLeft <= kErrorLineGuard && kKernelReachRight <= kError
               "the error lines' guard cells must be as wide as the kernels reach");
 
 template <KernelChoice Choose>
-int32_t DiffuseOnePlane(HalftoneInstance* instance, const void* source, void* destination, int32_t bitOffset,
-                        uint32_t count, uint32_t start, uint32_t row, int32_t reserved10, int32_t reserved11) {
-    if (reserved11 != 0) return SONTRA52_ERR_ARG11;
-    if (RunTooLong(instance, count, start)) return SONTRA52_ERR_RUN_TOO_LONG;
-    if (reserved10 != 0) return SONTRA52_ERR_ARG10;
+void DiffuseOnePlane(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
+    const uint32_t start = run.start;
+    const uint32_t end = start + run.count;
+    int32_t* const line = tables.errorLines[0];
+    BeginErrorRun(history, tables.lineWidth, run.row, start, end, &line, 1, SameRowGap::kLeave);
 
-    const uint32_t end = start + count;
-    int32_t* const line = ErrorLine(instance, kSlotErrorLineA);
-    BeginErrorRun(instance, row, start, end, &line, 1, SameRowGap::kLeave);
-
-    const int16_t* const levels = LevelTable(instance);
-    const int32_t* const thresholds = ThresholdTable(instance);
-    const int16_t* const dotValues = DotValueTable(instance);
-    const int32_t* const kernelLevels = instance->kernelLevels;
+    const int16_t* const levels = tables.levels;
+    const int32_t* const thresholds = tables.threshold;
+    const int16_t* const dotValues = tables.dotValue;
+    const int32_t* const kernelLevels = tables.kernelLevels;
     const int32_t* const matrixRow =
-        DitherMatrix(instance) +
-        static_cast<int32_t>(row % static_cast<uint32_t>(instance->matrixHeight)) * instance->matrixWidth;
-    const uint32_t columnMask = static_cast<uint32_t>(instance->matrixWidth) - 1;
+        tables.matrix + static_cast<int32_t>(run.row % static_cast<uint32_t>(tables.matrixHeight)) * tables.matrixWidth;
+    const uint32_t columnMask = static_cast<uint32_t>(tables.matrixWidth) - 1;
 
-    OnePlaneSource pixels(source, instance->printMode.inputStep);
-    PlanePacker<1> plane(destination, 0, bitOffset);
+    OnePlaneSource pixels(run.source, tables.inputStep);
+    PlanePacker<1> plane(run.destination, 0, run.bitOffset);
     int32_t carry = 0;  // next row's share for column x + 1
     for (uint32_t x = start; x < end; ++x) {
         const int32_t level = levels[pixels.Next()];  // 0..255
@@ -60,7 +55,6 @@ int32_t DiffuseOnePlane(HalftoneInstance* instance, const void* source, void* de
         plane.Advance();
     }
     plane.Finish();
-    return SONTRA52_OK;
 }
 
 }  // namespace sontra52

@@ -6,7 +6,7 @@
 #include "engines/colour_source.h"
 #include "engines/engines.h"
 #include "engines/matrix_phase.h"
-#include "halftone/plane_packer.h"
+#include "engines/plane_packer.h"
 
 namespace sontra52 {
 namespace {
@@ -31,22 +31,18 @@ inline CornerCounts CountsOf(const uint8_t* table, uint32_t node, const int32_t*
 
 }  // namespace
 
-int32_t DitherFourPlanes(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
-                         int32_t bitOffset, uint32_t count, uint32_t start, int32_t /*ignored*/, uint32_t row,
-                         int32_t reserved10, int32_t /*reserved11*/) {
-    if (RunTooLong(instance, count, start)) return SONTRA52_ERR_RUN_TOO_LONG;
-    if (reserved10 != 0) return SONTRA52_ERR_ARG10;
-
-    const uint8_t* table = ResampledTable(instance);
-    const int32_t* dotCount = DotCountTable(instance);
-    const int64_t top = instance->matrixCells - 1;  // M, the highest matrix value
-    const MatrixPhase matrix = MakeMatrixPhase(instance, row, 0, 0);
-    ColourSource input(source, instance->printMode.inputStep);
-    PlanePacker<4> out(destination, planeStride, bitOffset);
+void DitherFourPlanesReference(const EngineTables& tables, const EngineRun& run) {
+    const uint8_t* table = tables.table;
+    const int32_t* dotCount = tables.dotCount;
+    const int64_t top = tables.matrixCells - 1;  // M, the highest matrix value
+    const MatrixPhase matrix = MakeMatrixPhase(tables, run.row, 0, 0);
+    ColourSource input(run.source, tables.inputStep);
+    PlanePacker<4> out(run.destination, run.planeStride, run.bitOffset);
 
     // The pair loop covers an even number of pixels; an odd last one follows.
-    const uint32_t pairedEnd = start + (count & ~1u);
-    for (uint32_t i = start; i != pairedEnd; ++i) {
+    const uint32_t count = run.count;
+    const uint32_t pairedEnd = run.start + (count & ~1u);
+    for (uint32_t i = run.start; i != pairedEnd; ++i) {
         const uint32_t node = CornerNode(input.Next());
         if (node != kWhiteCorner) {
             const CornerCounts t = CountsOf(table, node, dotCount);
@@ -80,7 +76,6 @@ int32_t DitherFourPlanes(HalftoneInstance* instance, const void* source, void* d
         out.Advance();
     }
     out.Finish();
-    return SONTRA52_OK;
 }
 
 }  // namespace sontra52

@@ -4,29 +4,23 @@
 #include "engines/engines.h"
 #include "engines/matrix_phase.h"
 #include "engines/one_plane_source.h"
-#include "halftone/plane_packer.h"
+#include "engines/plane_packer.h"
 
 namespace sontra52 {
 
-int32_t DitherOnePlane(HalftoneInstance* instance, const void* source, void* destination, int32_t /*planeStride*/,
-                       int32_t bitOffset, uint32_t count, uint32_t start, int32_t /*ignored*/, uint32_t row,
-                       int32_t reserved10, int32_t reserved11) {
-    if (reserved11 != 0) return SONTRA52_ERR_ARG11;
-    if (RunTooLong(instance, count, start)) return SONTRA52_ERR_RUN_TOO_LONG;
-    if (reserved10 != 0) return SONTRA52_ERR_ARG10;
-
-    const int32_t* dotCount = DotCountTable(instance);
+void DitherOnePlaneReference(const EngineTables& tables, const EngineRun& run) {
+    const int32_t* dotCount = tables.dotCount;
     // Two-level input is cut at 128 and only ever uses the ends of the table.
-    const bool twoLevel = instance->printMode.halftoneMethod == 0;
+    const bool twoLevel = tables.twoLevel != 0;
     const int32_t aboveHalfCount = dotCount[255];
     const int32_t atMostHalfCount = dotCount[0];
 
-    const MatrixPhase matrix = MakeMatrixPhase(instance, row, 0, 0);
-    OnePlaneSource input(source, instance->printMode.inputStep);
-    PlanePacker<1> out(destination, 0, bitOffset);
+    const MatrixPhase matrix = MakeMatrixPhase(tables, run.row, 0, 0);
+    OnePlaneSource input(run.source, tables.inputStep);
+    PlanePacker<1> out(run.destination, 0, run.bitOffset);
 
-    const uint32_t end = start + count;  // cannot wrap: checked against lineWidth
-    for (uint32_t i = start; i != end; ++i) {
+    const uint32_t end = run.start + run.count;  // cannot wrap: checked against lineWidth
+    for (uint32_t i = run.start; i != end; ++i) {
         const uint8_t v = input.Next();
         const int32_t c = twoLevel ? (v > 128 ? aboveHalfCount : atMostHalfCount) : dotCount[v];
         // A matrix cell is the threshold: a dot where it lies below the count.
@@ -34,7 +28,6 @@ int32_t DitherOnePlane(HalftoneInstance* instance, const void* source, void* des
         out.Advance();
     }
     out.Finish();
-    return SONTRA52_OK;
 }
 
 }  // namespace sontra52

@@ -12,13 +12,13 @@
 #include "engines/colour_source.h"
 #include "engines/engines.h"
 #include "engines/matrix_phase.h"
-#include "halftone/plane_packer.h"
+#include "engines/plane_packer.h"
 
 namespace sontra52 {
 namespace {
 
-constexpr int32_t kGridPoints = 32;  // nodes per axis of the resampled table
-constexpr int32_t kNodeBytes = 6;    // e0..e5: dark 1, light 1, dark 2, light 2, single, black
+constexpr int32_t kGridPoints = kTableAxisPoints;
+constexpr int32_t kNodeBytes = 6;  // e0..e5: dark 1, light 1, dark 2, light 2, single, black
 constexpr int32_t kWhiteSum = 3 * 255;
 
 // Planes of the node bytes.
@@ -55,23 +55,20 @@ inline LevelCounts CountsOf(const uint8_t* levels, const int32_t* dotCount) {
 
 }  // namespace
 
-int32_t DitherSixPlanes(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
-                        int32_t bitOffset, uint32_t count, uint32_t start, int32_t /*ignored*/, uint32_t row,
-                        int32_t reserved10, int32_t /*reserved11*/) {
-    if (RunTooLong(instance, count, start)) return SONTRA52_ERR_RUN_TOO_LONG;
-    if (reserved10 != 0) return SONTRA52_ERR_ARG10;
-
-    const uint8_t* table = ResampledTable(instance);
-    const GridStep* gridStep = GridStepTable(instance);
-    const int32_t* dotCount = DotCountTable(instance);
-    const int64_t top = instance->matrixCells - 1;  // M, the highest matrix value
-    const auto width = static_cast<uint32_t>(instance->matrixWidth);
-    const auto height = static_cast<uint32_t>(instance->matrixHeight);
-    const MatrixPhase phaseA = MakeMatrixPhase(instance, row, 0, 0);
-    const MatrixPhase phaseB = MakeMatrixPhase(instance, row, height / 2, width / 2);
-    const MatrixPhase phaseC = MakeMatrixPhase(instance, row, 0, (3 * width) / 4);
-    ColourSource input(source, instance->printMode.inputStep);
-    PlanePacker<6> out(destination, planeStride, bitOffset);
+void DitherSixPlanesReference(const EngineTables& tables, const EngineRun& run) {
+    const uint8_t* table = tables.table;
+    const GridStep* gridStep = tables.gridStep;
+    const int32_t* dotCount = tables.dotCount;
+    const int64_t top = tables.matrixCells - 1;  // M, the highest matrix value
+    const auto width = static_cast<uint32_t>(tables.matrixWidth);
+    const auto height = static_cast<uint32_t>(tables.matrixHeight);
+    const MatrixPhase phaseA = MakeMatrixPhase(tables, run.row, 0, 0);
+    const MatrixPhase phaseB = MakeMatrixPhase(tables, run.row, height / 2, width / 2);
+    const MatrixPhase phaseC = MakeMatrixPhase(tables, run.row, 0, (3 * width) / 4);
+    ColourSource input(run.source, tables.inputStep);
+    PlanePacker<6> out(run.destination, run.planeStride, run.bitOffset);
+    const uint32_t count = run.count;
+    const uint32_t start = run.start;
 
     // The previous non-white pixel of this call; it starts two steps off the
     // grid so the first pixel is never smoothed.
@@ -136,7 +133,7 @@ int32_t DitherSixPlanes(HalftoneInstance* instance, const void* source, void* de
         // every group stacked in plain bands.
         const uint32_t i = pairedEnd;
         const uint8_t* rgb = input.Next();
-        const int32_t points = instance->lut.points0;  // the resampled grid: 32 per axis
+        const int32_t points = tables.points;  // the resampled grid: 32 per axis
         const int32_t x = NearestNode(gridStep[rgb[0]]);
         const int32_t y = NearestNode(gridStep[rgb[1]]);
         const int32_t z = NearestNode(gridStep[rgb[2]]);
@@ -156,7 +153,6 @@ int32_t DitherSixPlanes(HalftoneInstance* instance, const void* source, void* de
         out.Advance();
     }
     out.Finish();
-    return SONTRA52_OK;
 }
 
 }  // namespace sontra52

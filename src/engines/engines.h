@@ -1,42 +1,24 @@
-// The seven halftone engines. Each takes the eleven arguments of Halftone
-// unchanged and returns its result; none writes anything when it fails.
+// The seven halftone engines. Halftone checks a run once and hands it to one
+// of them with the instance's engine tables; an engine cannot fail. Each
+// engine runs the code path the tables name: its reference below, or a fast
+// path that gives the same bits (fast_paths.h).
 #pragma once
 
-#include <cstdint>
-
-#include "halftone/halftone_instance.h"
+#include "engines/engine_tables.h"
 
 namespace sontra52 {
 
-using Engine = int32_t (*)(HalftoneInstance*, const void*, void*, int32_t, int32_t, uint32_t, uint32_t, int32_t,
-                           uint32_t, int32_t, int32_t);
+void DitherOnePlane(const EngineTables& tables, const EngineRun& run, RunHistory& history);
+void DitherFourPlanes(const EngineTables& tables, const EngineRun& run, RunHistory& history);
+void DitherSixPlanes(const EngineTables& tables, const EngineRun& run, RunHistory& history);
+void ErrorDiffuseOnePlane(const EngineTables& tables, const EngineRun& run, RunHistory& history);
+void ErrorDiffuseOnePlane1440(const EngineTables& tables, const EngineRun& run, RunHistory& history);
+void ErrorDiffuseSixPlanes(const EngineTables& tables, const EngineRun& run, RunHistory& history);
+void ErrorDiffuseSixPlanes1440(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 
-int32_t DitherOnePlane(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
-                       int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
-                       int32_t reserved10, int32_t reserved11);
-int32_t DitherFourPlanes(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
-                         int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
-                         int32_t reserved10, int32_t reserved11);
-int32_t DitherSixPlanes(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
-                        int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
-                        int32_t reserved10, int32_t reserved11);
-int32_t ErrorDiffuseOnePlane(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
-                             int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
-                             int32_t reserved10, int32_t reserved11);
-int32_t ErrorDiffuseOnePlane1440(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
-                                 int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
-                                 int32_t reserved10, int32_t reserved11);
-int32_t ErrorDiffuseSixPlanes(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,
-                              int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row,
-                              int32_t reserved10, int32_t reserved11);
-int32_t ErrorDiffuseSixPlanes1440(HalftoneInstance* instance, const void* source, void* destination,
-                                  int32_t planeStride, int32_t bitOffset, uint32_t count, uint32_t start,
-                                  int32_t ignored, uint32_t row, int32_t reserved10, int32_t reserved11);
-
-// start + count beyond lineWidth, computed without overflow.
-inline bool RunTooLong(const HalftoneInstance* instance, uint32_t count, uint32_t start) {
-    const uint64_t end = static_cast<uint64_t>(start) + count;
-    return instance->printMode.lineWidth < 0 || end > static_cast<uint64_t>(instance->printMode.lineWidth);
-}
+// The references: the definition of every engine's output.
+void DitherOnePlaneReference(const EngineTables& tables, const EngineRun& run);
+void DitherFourPlanesReference(const EngineTables& tables, const EngineRun& run);
+void DitherSixPlanesReference(const EngineTables& tables, const EngineRun& run);
 
 }  // namespace sontra52

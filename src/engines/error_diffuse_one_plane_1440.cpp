@@ -1,33 +1,14 @@
 #include "engines/diffuse_one_plane.h"
+#include "engines/diffusion_kernel_choice.h"
+#include "engines/fast_paths.h"
 
 namespace sontra52 {
-namespace {
 
-// At 1440 x 720 every pixel without a dot keeps its error close; dots spread
-// theirs the wider the lower their level.
-const Kernel& ChooseFineKernel(int32_t level, bool dot, int32_t parity, const int32_t* kernelLevels) {
-    int32_t id = kF5;
-    if (!dot) {
-        id = kF0;
-    } else if (level > kernelLevels[0]) {
-        id = kF1;
-    } else if (level > kernelLevels[1]) {
-        id = kF2;
-    } else if (level > kernelLevels[2]) {
-        id = kF3;
-    } else if (level > kernelLevels[3]) {
-        id = kF4;
-    }
-    return kFineKernels[id][parity];
-}
-
-}  // namespace
-
-int32_t ErrorDiffuseOnePlane1440(HalftoneInstance* instance, const void* source, void* destination, int32_t,
-                                 int32_t bitOffset, uint32_t count, uint32_t start, int32_t, uint32_t row,
-                                 int32_t reserved10, int32_t reserved11) {
-    return DiffuseOnePlane<ChooseFineKernel>(instance, source, destination, bitOffset, count, start, row, reserved10,
-                                             reserved11);
+void ErrorDiffuseOnePlane1440(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
+#if SONTRA52_X86_FAST_PATHS
+    if (tables.path >= CodePath::kAvx512) return ErrorDiffuseOnePlane1440Avx512(tables, run, history);
+#endif
+    DiffuseOnePlane<ChooseFineKernel>(tables, run, history);
 }
 
 }  // namespace sontra52

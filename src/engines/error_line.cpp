@@ -12,14 +12,14 @@ void Clear(int32_t* const* lines, int32_t lineCount, uint32_t from, uint32_t to)
 
 }  // namespace
 
-void BeginErrorRun(HalftoneInstance* instance, uint32_t row, uint32_t start, uint32_t end, int32_t* const* lines,
-                   int32_t lineCount, SameRowGap gap) {
-    const auto width = static_cast<uint32_t>(instance->printMode.lineWidth);
-    const uint32_t previousRow = instance->prevRow;
+void BeginErrorRun(RunHistory& history, int32_t lineWidth, uint32_t row, uint32_t start, uint32_t end,
+                   int32_t* const* lines, int32_t lineCount, SameRowGap gap) {
+    const auto width = static_cast<uint32_t>(lineWidth);
+    const uint32_t previousRow = history.prevRow;
     // A previous run that reached the end of the line leaves no partial row.
-    const uint32_t previousEnd = instance->prevEnd == width ? 0 : std::min(instance->prevEnd, width);
-    instance->prevRow = row;
-    instance->prevEnd = end;
+    const uint32_t previousEnd = history.prevEnd == width ? 0 : std::min(history.prevEnd, width);
+    history.prevRow = row;
+    history.prevEnd = end;
 
     // The guard cells only absorb what falls off the line and are never read;
     // emptying them per run keeps a long job from overflowing them.

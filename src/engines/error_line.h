@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "halftone/halftone_instance.h"
+#include "engines/engine_tables.h"
 
 namespace sontra52 {
 
@@ -18,7 +18,7 @@ enum class SameRowGap : int32_t { kLeave, kZeroEnds };
 // cells, then applies the first clearing rule that matches to each of
 // `lineCount` error lines (cell pointers at column 0, with kErrorLineGuard
 // cells on either side). start + count must not exceed lineWidth.
-void BeginErrorRun(HalftoneInstance* instance, uint32_t row, uint32_t start, uint32_t end, int32_t* const* lines,
-                   int32_t lineCount, SameRowGap gap);
+void BeginErrorRun(RunHistory& history, int32_t lineWidth, uint32_t row, uint32_t start, uint32_t end,
+                   int32_t* const* lines, int32_t lineCount, SameRowGap gap);
 
 }  // namespace sontra52

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "halftone/halftone_instance.h"
+#include "engines/engine_tables.h"
 
 namespace sontra52 {
 
@@ -21,12 +21,11 @@ struct MatrixPhase {
 // The phase shifted down by rowShift rows and right by columnShift columns.
 // The row is reduced before the shift is added, so a row number near the top
 // of the unsigned range cannot wrap onto the wrong matrix row.
-inline MatrixPhase MakeMatrixPhase(const HalftoneInstance* instance, uint32_t row, uint32_t rowShift,
-                                   uint32_t columnShift) {
-    const auto width = static_cast<uint32_t>(instance->matrixWidth);
-    const auto height = static_cast<uint32_t>(instance->matrixHeight);
+inline MatrixPhase MakeMatrixPhase(const EngineTables& tables, uint32_t row, uint32_t rowShift, uint32_t columnShift) {
+    const auto width = static_cast<uint32_t>(tables.matrixWidth);
+    const auto height = static_cast<uint32_t>(tables.matrixHeight);
     const uint32_t matrixRow = (row % height + rowShift) % height;
-    return MatrixPhase{DitherMatrix(instance) + matrixRow * width, columnShift, width - 1};
+    return MatrixPhase{tables.matrix + matrixRow * width, columnShift, width - 1};
 }
 
 }  // namespace sontra52

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engines/engine_tables.h"
 #include "mem/memory.h"
 #include "mem/resource_block.h"
 #include "sontra52.h"
@@ -29,14 +30,6 @@ enum SlotIndex : int32_t {
     kSlotCount = 20,
 };
 
-// Error lines carry this many guard cells on each side of the line.
-constexpr int32_t kErrorLineGuard = 30;
-
-struct GridStep {
-    uint8_t node;    // lower grid node
-    uint8_t weight;  // 0..255, weight of the lower node
-};
-
 }  // namespace sontra52
 
 // Declared in the public header as opaque.
@@ -45,16 +38,16 @@ struct HalftoneInstance {
     int16_t resourceIds[16];  // up to 15 ids, then -1
     CmLut lut;
     sontra52::BufferSlot buffers[sontra52::kSlotCount];
-    uint32_t prevRow;       // row of the previous error-diffusion call
-    uint32_t prevEnd;       // start + count of the previous error-diffusion call
-    int32_t resourceCount;  // HalftoneSetResource calls so far
+    sontra52::RunHistory history;  // row and start + count of the previous error-diffusion call
+    int32_t resourceCount;         // HalftoneSetResource calls so far
     sontra52::Block selfBlock;
     int32_t matrixWidth;   // a power of two, 1..256
     int32_t matrixHeight;  // 1..256
     int32_t matrixCells;
     int32_t kernelLevels[4];
-    int32_t ready;          // 1 once the resource sequence has ended with next = -1
-    int32_t sequenceEnded;  // 1 once a set-resource call failed or wrote next = -1
+    int32_t ready;                        // 1 once the resource sequence has ended with next = -1
+    int32_t sequenceEnded;                // 1 once a set-resource call failed or wrote next = -1
+    sontra52::EngineTables engineTables;  // what the engines read, built when the sequence ends
 };
 
 namespace sontra52 {

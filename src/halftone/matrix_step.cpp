@@ -1,5 +1,6 @@
 // Step 3: the dither matrix and the per-level tables derived from it.
 #include "halftone/dot_tables.h"
+#include "halftone/engine_tables_setup.h"
 #include "halftone/grid_axis.h"
 #include "halftone/grid_step_table.h"
 #include "halftone/halftone_steps.h"
@@ -90,6 +91,7 @@ int32_t TakeDitherMatrix(HalftoneInstance* instance, ResourceBlock data, int32_t
     BuildDotCountTable(dotValue, instance->matrixCells, dotCount);
     if (oneTableDither) ComposeDotCounts(dotCount, LevelTable(instance), dotCount + 256);
     BuildThresholdTable(mode.inkSet, dotValue, Slot<int32_t>(instance, kSlotThreshold));
+    BuildEngineTables(instance);
     return SONTRA52_OK;
 }
 

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include "halftone/dispatch.h"
+#include "halftone/engine_tables_setup.h"
+
 namespace sontra52::testing {
 
 EngineFixture::EngineFixture(const PrintMode& mode, int32_t matrixWidth, int32_t matrixHeight) {
@@ -77,5 +80,34 @@ PrintMode EngineMode(int32_t halftoneMethod, int32_t inkSet, int32_t xResolution
     mode.lineWidth = lineWidth;
     return mode;
 }
+
+namespace {
+
+template <sontra52::Engine E, bool OnePlane>
+int32_t Entry(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride, int32_t bitOffset,
+              uint32_t count, uint32_t start, uint32_t row, int32_t reserved10, int32_t reserved11) {
+    if (OnePlane && reserved11 != 0) return SONTRA52_ERR_ARG11;
+    BuildEngineTables(instance);
+    return CheckAndRun({E, OnePlane}, instance, source, destination, planeStride, bitOffset, count, start, row,
+                       reserved10, reserved11);
+}
+
+}  // namespace
+
+#define SONTRA52_TEST_ENGINE(name, onePlane)                                                                        \
+    int32_t name(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,            \
+                 int32_t bitOffset, uint32_t count, uint32_t start, int32_t, uint32_t row, int32_t reserved10,      \
+                 int32_t reserved11) {                                                                              \
+        return Entry<sontra52::name, onePlane>(instance, source, destination, planeStride, bitOffset, count, start, \
+                                               row, reserved10, reserved11);                                        \
+    }
+SONTRA52_TEST_ENGINE(DitherOnePlane, true)
+SONTRA52_TEST_ENGINE(DitherFourPlanes, false)
+SONTRA52_TEST_ENGINE(DitherSixPlanes, false)
+SONTRA52_TEST_ENGINE(ErrorDiffuseOnePlane, true)
+SONTRA52_TEST_ENGINE(ErrorDiffuseOnePlane1440, true)
+SONTRA52_TEST_ENGINE(ErrorDiffuseSixPlanes, false)
+SONTRA52_TEST_ENGINE(ErrorDiffuseSixPlanes1440, false)
+#undef SONTRA52_TEST_ENGINE
 
 }  // namespace sontra52::testing

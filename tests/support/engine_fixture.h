@@ -39,4 +39,23 @@ void SetBreakpointGridStep(EngineFixture& fixture);
 PrintMode EngineMode(int32_t halftoneMethod, int32_t inkSet, int32_t xResolution, int32_t yResolution,
                      int32_t lineWidth, int32_t inputStep = 0);
 
+// The engines as a host reaches them, on a fixture's instance: the eleven
+// arguments of Halftone, checked once as Halftone checks them (a one-plane
+// engine refuses a non-zero argument 11 first), on engine tables rebuilt from
+// the instance as it stands, with the code path the environment chooses.
+using Engine = int32_t (*)(HalftoneInstance*, const void*, void*, int32_t, int32_t, uint32_t, uint32_t, int32_t,
+                           uint32_t, int32_t, int32_t);
+#define SONTRA52_TEST_ENGINE(name)                                                                                     \
+    int32_t name(HalftoneInstance* instance, const void* source, void* destination, int32_t planeStride,               \
+                 int32_t bitOffset, uint32_t count, uint32_t start, int32_t ignored, uint32_t row, int32_t reserved10, \
+                 int32_t reserved11);
+SONTRA52_TEST_ENGINE(DitherOnePlane)
+SONTRA52_TEST_ENGINE(DitherFourPlanes)
+SONTRA52_TEST_ENGINE(DitherSixPlanes)
+SONTRA52_TEST_ENGINE(ErrorDiffuseOnePlane)
+SONTRA52_TEST_ENGINE(ErrorDiffuseOnePlane1440)
+SONTRA52_TEST_ENGINE(ErrorDiffuseSixPlanes)
+SONTRA52_TEST_ENGINE(ErrorDiffuseSixPlanes1440)
+#undef SONTRA52_TEST_ENGINE
+
 }  // namespace sontra52::testing

@@ -1,5 +1,6 @@
 // PNG writers round-trip through the readers; output files appear only when
-// complete; scaling onto the page keeps flat colours exactly flat.
+// complete; scaling onto the page keeps flat colours exactly flat, and its
+// fast forms give the bytes of the plain one.
 #include <gtest/gtest.h>
 
 #include "common/output_file.h"
@@ -139,6 +140,47 @@ TEST(PageScaling, PaperOutsideTheImageIsWhiteAndReductionAverages) {
     EXPECT_EQ(row, (std::vector<uint8_t>{255, 255, 255, 255, 255, 255}));
     ReadPageRow(&source, 1, row.data());
     EXPECT_EQ(row, (std::vector<uint8_t>{255, 255, 50, 228, 255, 255}));  // (0+100)/2, (200+255)/2 rounded
+}
+
+// The pair form of enlarging taps and the band reader must give the bytes of
+// the tap lists read row by row, on noise where every product counts.
+TEST(PageScaling, TapPairsAndBandsMatchTheTapLists) {
+    struct Case {
+        int32_t sourceWidth, sourceHeight, channels;
+        PagePlacement page;
+        bool pairs;  // every output pixel has at most two taps
+    };
+    const Case cases[] = {
+        {13, 7, 3, {90, 40, 5, 3, 61, 29}, true},  // enlarged both ways, paper around
+        {13, 7, 1, {61, 29, 0, 0, 61, 29}, true},  {1, 1, 3, {9, 9, 0, 0, 9, 9}, true},
+        {61, 9, 3, {20, 30, 2, 1, 13, 27}, false},  // reduced across, enlarged down
+        {61, 9, 1, {13, 5, 0, 0, 13, 5}, false},
+    };
+    uint32_t random = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) + " to " +
+                     std::to_string(c.page.width) + "x" + std::to_string(c.page.height));
+        Image image;
+        image.width = c.sourceWidth;
+        image.height = c.sourceHeight;
+        image.channels = c.channels;
+        image.pixels.resize(static_cast<size_t>(c.sourceWidth) * c.sourceHeight * c.channels);
+        for (uint8_t& p : image.pixels) p = static_cast<uint8_t>((random = random * 1103515245u + 12345u) >> 24);
+        PageRowSource fast;
+        BuildPageRowSource(image, c.page, &fast);
+        EXPECT_EQ(!fast.pairs.offset.empty(), c.pairs);
+        PageRowSource reference = fast;
+        reference.pairs = TapPairs{};
+
+        const size_t rowBytes = static_cast<size_t>(c.page.pageWidth) * c.channels;
+        std::vector<uint8_t> expected(rowBytes * c.page.pageHeight);
+        for (int32_t y = 0; y < c.page.pageHeight; ++y) ReadPageRow(&reference, y, expected.data() + rowBytes * y);
+        std::vector<uint8_t> bands(expected.size());
+        for (int32_t first = 0; first < c.page.pageHeight; first += 4) {
+            ReadPageRows(fast, first, std::min(4, c.page.pageHeight - first), bands.data() + rowBytes * first);
+        }
+        EXPECT_EQ(bands, expected);
+    }
 }
 
 }  // namespace

@@ -53,6 +53,20 @@ void WriteFlat(const std::string& path, int width, int height, const std::vector
     testing::WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+// A raw PPM whose colour changes across and down, so every band of a page
+// gets different dots.
+void WriteGradient(const std::string& path, int width, int height) {
+    std::string bytes = "P6 " + std::to_string(width) + " " + std::to_string(height) + " 255\n";
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bytes += static_cast<char>(x * 255 / width);
+            bytes += static_cast<char>(y * 255 / height);
+            bytes += static_cast<char>((x + y) * 127 / (width + height) + 64);
+        }
+    }
+    testing::WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
 // Dots of a plane PNG: its black pixels.
 double Coverage(const std::string& path) {
     Image image;
@@ -144,6 +158,33 @@ TEST(PrintCommand, HelpDescribesTheCommand) {
         EXPECT_EQ(run.status, 0) << command;
         EXPECT_NE(run.out.find(std::string("usage: sontra52 ") + command), std::string::npos) << run.out;
     }
+}
+
+// The JSON of bench names every engine set-up once, with finite figures, and
+// is one object; a short run keeps it cheap.
+TEST(PrintCommand, BenchJsonListsEveryEngine) {
+    ScratchDir dir;
+    const CommandRun run = RunCommand(dir, "bench --json --no-page --repeat 1 --width 64 --rows 4 --seconds 0.001");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<PrintModeChoice> modes;
+    std::string error;
+    ASSERT_TRUE(ListPrintModes(DefaultPack(), &modes, &error)) << error;
+    for (const PrintModeChoice* m : EngineModes(modes)) {
+        EXPECT_NE(run.out.find("{\"mode\": \"" + m->name + "\", \"colourSetupMs\""), std::string::npos) << m->name;
+    }
+    size_t entries = 0;
+    for (size_t at = run.out.find("\"ofFloor\": "); at != std::string::npos;
+         at = run.out.find("\"ofFloor\": ", at + 1)) {
+        const double ratio = std::strtod(run.out.c_str() + at + 11, nullptr);
+        EXPECT_GT(ratio, 0) << run.out.substr(at, 30);
+        ++entries;
+    }
+    EXPECT_EQ(entries, EngineModes(modes).size());
+    EXPECT_EQ(run.out.find("nan"), std::string::npos);
+    EXPECT_EQ(run.out.find("inf"), std::string::npos);
+    EXPECT_EQ(run.out.front(), '{');
+    EXPECT_EQ(run.out.substr(run.out.size() - 2), "}\n");
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), std::count(run.out.begin(), run.out.end(), '}'));
 }
 
 class PrintedPatch : public ::testing::Test {
@@ -259,6 +300,8 @@ TEST_F(PrintedPatch, PaperIsNamedInAnyCaseAndTheImageTurnsToIt) {
             RunCommand(dir_, "print " + dir_.File("half.pgm") + " -o " + dir_.File(c.out) + " " + c.options + mode);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("1488 x 2098 dots"), std::string::npos) << run.out;
+        const bool upright = std::string(c.out) == "upright";
+        EXPECT_EQ(run.out.find(", turned a quarter to the paper\n") != std::string::npos, !upright) << run.out;
     }
     const Halves turned = DotHalves(dir_.File("lower/half-black.png"));
     EXPECT_GT(turned.bottom, 100 * (turned.top + 1));
@@ -291,6 +334,29 @@ TEST_F(PrintedPatch, ParallelPagesMatchOneAtATime) {
     EXPECT_EQ(files, dir_.Entries("two"));
     for (const std::string& file : files) {
         EXPECT_EQ(ReadText(dir_.File("one/" + file)), ReadText(dir_.File("two/" + file))) << file;
+    }
+}
+
+// One page split over threads: scaling, halftoning (on band instances for a
+// dither mode) and encoding at once must give the bytes of one thread.
+TEST_F(PrintedPatch, ThreadsOnOnePageMatchOneThread) {
+    WriteGradient(dir_.File("page.ppm"), 37, 29);
+    for (const char* prefix :
+         {"photo-6ink-dither-720", "photo-6ink-diffusion-720", "gray-black-dither-720", "color-4ink-two-level"}) {
+        const std::string mode = Mode(prefix).name;
+        SCOPED_TRACE(mode);
+        const std::string args = "print " + dir_.File("page.ppm") + " --size 301x333 --quiet --mode " + mode;
+        ASSERT_EQ(RunCommand(dir_, args + " -o " + dir_.File("one") + " -j 1").status, 0);
+        const CommandRun split = RunCommand(dir_, args + " -o " + dir_.File("four") + " -j 4");
+        ASSERT_EQ(split.status, 0) << split.err;
+        const std::vector<std::string> files = dir_.Entries("one");
+        EXPECT_EQ(files.size(), static_cast<size_t>(Mode(prefix).inks + 1));
+        EXPECT_EQ(files, dir_.Entries("four"));
+        for (const std::string& file : files) {
+            EXPECT_TRUE(ReadText(dir_.File("one/" + file)) == ReadText(dir_.File("four/" + file))) << file;
+        }
+        std::filesystem::remove_all(dir_.File("one"));
+        std::filesystem::remove_all(dir_.File("four"));
     }
 }
 

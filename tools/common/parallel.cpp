@@ -1,5 +1,6 @@
 #include "common/parallel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -20,6 +21,16 @@ void RunParallel(int workers, size_t count, const std::function<void(size_t job,
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w) threads.emplace_back(loop, w);
     for (std::thread& t : threads) t.join();
+}
+
+int JobsAtOnce(int threads, size_t jobs) {
+    return static_cast<int>(std::max<size_t>(1, std::min(static_cast<size_t>(std::max(1, threads)), jobs)));
+}
+
+int ThreadsOfJob(int threads, size_t jobs, size_t job) {
+    if (jobs == 0 || static_cast<size_t>(threads) <= jobs) return 1;
+    const size_t share = static_cast<size_t>(threads) / jobs;
+    return static_cast<int>(share + (job < static_cast<size_t>(threads) % jobs ? 1 : 0));
 }
 
 }  // namespace sontra52::tools

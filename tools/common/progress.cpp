@@ -21,6 +21,16 @@ void Draw(const Progress& progress) {
     std::fflush(stderr);
 }
 
+// With the lock held.
+void Add(Progress* progress, uint64_t units) {
+    progress->done += units;
+    if (!progress->enabled) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - progress->lastDraw < kRedrawInterval && progress->done < progress->total) return;
+    progress->lastDraw = now;
+    Draw(*progress);
+}
+
 }  // namespace
 
 void StartProgress(Progress* progress, const std::string& label, uint64_t total, bool quiet) {
@@ -31,19 +41,9 @@ void StartProgress(Progress* progress, const std::string& label, uint64_t total,
     progress->done = 0;
 }
 
-void AddProgressTotal(Progress* progress, uint64_t units) {
-    std::lock_guard<std::mutex> guard(progress->lock);
-    progress->total += units;
-}
-
 void AdvanceProgress(Progress* progress, uint64_t units) {
-    if (!progress->enabled) return;
     std::lock_guard<std::mutex> guard(progress->lock);
-    progress->done += units;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - progress->lastDraw < kRedrawInterval && progress->done < progress->total) return;
-    progress->lastDraw = now;
-    Draw(*progress);
+    Add(progress, units);
 }
 
 void FinishProgress(Progress* progress) {
@@ -51,6 +51,26 @@ void FinishProgress(Progress* progress) {
     if (!progress->enabled) return;
     std::fprintf(stderr, "\r%*s\r", static_cast<int>(progress->label.size()) + kBarWidth + 10, "");
     std::fflush(stderr);
+}
+
+double ProgressFraction(Progress* progress) {
+    std::lock_guard<std::mutex> guard(progress->lock);
+    if (progress->total == 0) return 0;
+    const uint64_t done = progress->done < progress->total ? progress->done : progress->total;
+    return static_cast<double>(done) / static_cast<double>(progress->total);
+}
+
+void StartProgressPart(ProgressPart* part, Progress* bar, uint64_t barUnits, uint64_t size) {
+    *part = ProgressPart{bar, barUnits, size, 0, 0};
+}
+
+void AdvanceProgressPart(ProgressPart* part, uint64_t units) {
+    if (part->bar == nullptr) return;
+    std::lock_guard<std::mutex> guard(part->bar->lock);
+    part->done = part->done + units < part->size ? part->done + units : part->size;
+    const uint64_t due = part->size == 0 ? part->barUnits : part->barUnits * part->done / part->size;
+    Add(part->bar, due - part->reported);
+    part->reported = due;
 }
 
 }  // namespace sontra52::tools

@@ -25,7 +25,8 @@ constexpr const char* kUsage =
     "\n"
     "Prints the built-in test chart (gray and colour ramps, saturated patches,\n"
     "skin tones, a synthetic scene; 6 x 4 inches) in one mode per engine set-up\n"
-    "of the pack: OUTDIR/<mode>/chart-<ink>.png and OUTDIR/<mode>/chart-proof.png.\n";
+    "of the pack: OUTDIR/<mode>/chart-<ink>.png and OUTDIR/<mode>/chart-proof.png.\n"
+    "-j N uses N threads: N charts at a time, and the rest within each chart.\n";
 
 struct DemoResult {
     bool ok = false;
@@ -33,8 +34,8 @@ struct DemoResult {
     PageOutput output;
 };
 
-bool PrintChart(const Pack& pack, const PrintModeChoice& choice, const std::string& outDir, Progress* progress,
-                DemoResult* result) {
+bool PrintChart(const Pack& pack, const PrintModeChoice& choice, const std::string& outDir, int32_t threads,
+                Progress* progress, DemoResult* result) {
     const int32_t width = static_cast<int32_t>(std::lround(kChartWidthInches * choice.mode.xResolution));
     const int32_t height = static_cast<int32_t>(std::lround(kChartHeightInches * choice.mode.yResolution));
     SessionOptions options;
@@ -54,9 +55,20 @@ bool PrintChart(const Pack& pack, const PrintModeChoice& choice, const std::stri
         return false;
     }
     const bool gray = choice.mode.sourceFormat == 0;
+    const size_t rowBytes = static_cast<size_t>(width) * (gray ? 1 : 3);
+    ProgressPart part;
+    StartProgressPart(&part, progress, static_cast<uint64_t>(height), static_cast<uint64_t>(height));
+    PageOptions pageOptions;
+    pageOptions.threads = threads;
+    pageOptions.openInstance = [&](Session* band, std::string* bandError) {
+        return OpenSession(pack, options, band, bandError);
+    };
     const bool printed = PrintPage(
-        &session, height, [&](int32_t y, uint8_t* out) { ChartRow(width, height, y, gray, out); },
-        (std::filesystem::path(directory) / "chart").string(), progress, &result->output, &why);
+        &session, height,
+        [&](int32_t first, int32_t count, uint8_t* out) {
+            for (int32_t i = 0; i < count; ++i) ChartRow(width, height, first + i, gray, out + rowBytes * i);
+        },
+        (std::filesystem::path(directory) / "chart").string(), pageOptions, &part, &result->output, &why);
     CloseSession(&session);
     if (!printed) {
         result->error = choice.name + ": " + why;
@@ -127,8 +139,9 @@ int RunDemo(int argc, char** argv) {
         rows += static_cast<uint64_t>(std::lround(kChartHeightInches * m->mode.yResolution));
     StartProgress(&progress, "demo", rows, quiet);
     std::vector<DemoResult> results(picked.size());
-    RunParallel(jobs, picked.size(), [&](size_t job, int) {
-        results[job].ok = PrintChart(*pack, *picked[job], outDir, &progress, &results[job]);
+    RunParallel(JobsAtOnce(jobs, picked.size()), picked.size(), [&](size_t job, int) {
+        results[job].ok =
+            PrintChart(*pack, *picked[job], outDir, ThreadsOfJob(jobs, picked.size(), job), &progress, &results[job]);
     });
     FinishProgress(&progress);
     int status = kExitOk;

@@ -1,21 +1,8 @@
 #include "print/plane_images.h"
 
-#include <bit>
-
 #include "print/print_modes.h"
 
 namespace sontra52::tools {
-
-uint64_t CountDots(const uint8_t* row, int32_t width) {
-    const int32_t whole = width / 8;
-    uint64_t dots = 0;
-    for (int32_t i = 0; i < whole; ++i) dots += static_cast<uint64_t>(std::popcount(row[i]));
-    if (width % 8 != 0) {
-        const uint8_t mask = static_cast<uint8_t>(0xFF00u >> (width % 8));
-        dots += static_cast<uint64_t>(std::popcount(static_cast<uint8_t>(row[whole] & mask)));
-    }
-    return dots;
-}
 
 void AbandonPlaneImages(PlaneImages* images) {
     for (PngRowWriter& writer : images->writers) DestroyPngRowWriter(&writer);

@@ -9,14 +9,26 @@
 
 #include "common/output_file.h"
 #include "image/png_write.h"
+#include "print/dot_count.h"
 #include "print/proof.h"
 
 namespace sontra52::tools {
+
+// Seconds spent in each stage of a printed page, summed over its threads,
+// and its wall time.
+struct PageStages {
+    double scale = 0;
+    double halftone = 0;
+    double planes = 0;  // dot count and PNG encoding of the ink planes
+    double proof = 0;   // rendering the proof and encoding it
+    double wall = 0;
+};
 
 struct PageOutput {
     std::vector<std::string> planeFiles;  // in plane order
     std::string proofFile;
     std::vector<double> coverage;  // percent of the page's dots, per plane
+    PageStages stages;             // of print's pages
 };
 
 struct PlaneImageFormat {
@@ -48,8 +60,5 @@ bool WritePlaneImagesRow(PlaneImages* images, const uint8_t* planes, int32_t pla
 bool FinishPlaneImages(PlaneImages* images, PageOutput* output, std::string* error);
 // Removes everything written so far.
 void AbandonPlaneImages(PlaneImages* images);
-
-// Dots set in a packed row of width pixels (bits past width ignored).
-uint64_t CountDots(const uint8_t* row, int32_t width);
 
 }  // namespace sontra52::tools

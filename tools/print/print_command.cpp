@@ -1,6 +1,7 @@
 // sontra52 print: images through the library into ink planes and a proof.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "colour/profile_proof.h"
 #include "commands.h"
 #include "common/args.h"
 #include "common/output_file.h"
@@ -16,7 +18,9 @@
 #include "common/progress.h"
 #include "common/session.h"
 #include "image/image.h"
+#include "image/input_profile.h"
 #include "image/scale.h"
+#include "pack/file_io.h"
 #include "print/pack_option.h"
 #include "print/page_layout.h"
 #include "print/print_modes.h"
@@ -62,8 +66,65 @@ constexpr const char* kUsage =
     "                           laid out inside margins\n"
     "                           (default: the image's own size, one pixel per\n"
     "                           row, widened for unequal resolutions)\n"
-    "  -j N                     print N inputs at a time\n"
+    "  --input-profile FILE     the ICC profile of the inputs, over the one they\n"
+    "                           embed (inputs without either are sRGB)\n"
+    "  --proof-profile FILE     proof through this CMYK output profile: the one\n"
+    "                           the colour table was made for (make-table --icc)\n"
+    "  -j N                     use N threads: N inputs at a time, or the stages\n"
+    "                           of one page at once when there are fewer inputs\n"
     "  --quiet                  no progress bar\n";
+
+// Input and proof profiles, named on the command line.
+struct ColourOptions {
+    std::string inputProfilePath;
+    std::string proofProfilePath;
+    std::vector<uint8_t> inputProfile;  // bytes, read once before the first page
+    std::vector<uint8_t> proofProfile;
+    ProofProfile proof;  // opened from proofProfile
+};
+
+// Takes --input-profile and --proof-profile; false when the argument is
+// neither, *status kExitUsage on a missing value.
+bool TakeColourOption(ArgCursor* cursor, ColourOptions* colour, int* status) {
+    std::string error;
+    std::string* target = nullptr;
+    std::string value;
+    if (TakeOption(cursor, "--input-profile", &value, &error)) {
+        target = &colour->inputProfilePath;
+    } else if (TakeOption(cursor, "--proof-profile", &value, &error)) {
+        target = &colour->proofProfilePath;
+    } else {
+        return false;
+    }
+    if (!error.empty() || value.empty()) {
+        ReportError(error.empty() ? std::string("an empty profile path") : error);
+        *status = kExitUsage;
+    }
+    *target = value;
+    return true;
+}
+
+bool ReadColourProfiles(ColourOptions* colour, std::string* error) {
+    auto read = [&](const std::string& path, std::vector<uint8_t>* bytes) {
+        if (path.empty()) return true;
+        if (!ReadWholeFile(path, bytes, error)) return false;
+        if (bytes->empty()) *error = path + ": the file is empty";
+        return !bytes->empty();
+    };
+    if (!read(colour->inputProfilePath, &colour->inputProfile) ||
+        !read(colour->proofProfilePath, &colour->proofProfile)) {
+        return false;
+    }
+    if (!colour->inputProfile.empty() && !CheckInputProfile(colour->inputProfile, error)) {
+        *error = colour->inputProfilePath + ": " + *error;
+        return false;
+    }
+    if (!colour->proofProfile.empty() && !OpenProofProfile(colour->proofProfile, &colour->proof, error)) {
+        *error = colour->proofProfilePath + ": " + *error;
+        return false;
+    }
+    return true;
+}
 
 struct PrintOptions {
     std::vector<std::string> inputs;
@@ -76,6 +137,7 @@ struct PrintOptions {
     PageRequest page;
     int32_t jobs = 1;
     bool quiet = false;
+    ColourOptions colour;
 };
 
 constexpr const char* kStandardInput = "-";
@@ -210,6 +272,7 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
             if (!error.empty() || !ParseInt(value, 1, 256, &options->jobs)) return bad("-j");
         } else if (TakeFlag(&cursor, "--quiet") || TakeFlag(&cursor, "-q")) {
             options->quiet = true;
+        } else if (TakeColourOption(&cursor, &options->colour, &status)) {
         } else if (arg[0] == '-' && arg[1] != '\0') {
             ReportError(std::string("unknown option '") + arg + "' (see sontra52 print --help)");
             return kExitUsage;
@@ -257,7 +320,9 @@ SessionOptions MakeSessionOptions(const PrintModeChoice& choice, const PrintOpti
 struct InputResult {
     bool ok = false;
     std::string error;
+    std::string warning;
     PagePlacement placement;
+    bool turned = false;  // the image was turned to the paper
     PageOutput output;
 };
 
@@ -270,13 +335,22 @@ struct PrintContext {
     std::vector<std::string> createdDirectories;  // removed again if they stay empty
 };
 
+// Every input has an equal part of the bar, set aside before any is read, so
+// a page that starts later never moves the bar back.
+constexpr uint64_t kProgressPerInput = 1 << 16;
+
 // A fresh instance pair per page: an error-diffusion instance keeps the last
 // row's error, and a new page that starts again at row 0 would inherit it.
-bool PrintInput(PrintContext* context, const std::string& input, const std::string& outputBase, InputResult* result) {
+bool PrintInput(PrintContext* context, const std::string& input, const std::string& outputBase, int32_t threads,
+                InputResult* result) {
     Image image;
     const bool read = input == kStandardInput ? ReadImageStream(stdin, "standard input", &image, &result->error)
                                               : ReadImageFile(input, &image, &result->error);
     if (!read) return false;
+    if (!ConvertToSrgb(&image, context->options->colour.inputProfile, &result->warning, &result->error)) {
+        result->error = input + ": " + context->options->colour.inputProfilePath + ": " + result->error;
+        return false;
+    }
     image = context->mode->inks == 1 ? ToGray(image) : ToRgb(image);
     const PrintMode& mode = context->mode->mode;
     PageLayout layout;
@@ -287,6 +361,7 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
     }
     ArrangeImage(layout, &image);
     result->placement = layout.placement;
+    result->turned = layout.rotate;
     PageRowSource rows;
     BuildPageRowSource(image, result->placement, &rows);
     Session session;
@@ -303,18 +378,37 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
             return false;
         }
     }
-    AddProgressTotal(&context->progress, static_cast<uint64_t>(result->placement.pageHeight));
+    ProgressPart progress;
+    StartProgressPart(&progress, &context->progress, kProgressPerInput,
+                      static_cast<uint64_t>(result->placement.pageHeight));
+    const SessionOptions sessionOptions =
+        MakeSessionOptions(*context->mode, *context->options, result->placement.pageWidth);
+    PageOptions pageOptions;
+    pageOptions.threads = threads;
+    pageOptions.openInstance = [&](Session* band, std::string* bandError) {
+        return OpenSession(*context->pack, sessionOptions, band, bandError);
+    };
+    if (context->options->colour.proof.transform) {
+        const PlaneImageFormat format = SessionImageFormat(session, result->placement.pageHeight);
+        pageOptions.proof = ProofBandsThroughProfile(context->options->colour.proof, format.planes, format.width,
+                                                     format.xResolution, format.yResolution);
+    }
     const bool printed = PrintPage(
-        &session, result->placement.pageHeight, [&](int32_t y, uint8_t* out) { ReadPageRow(&rows, y, out); },
-        outputBase, &context->progress, &result->output, &why);
+        &session, result->placement.pageHeight,
+        [&](int32_t first, int32_t count, uint8_t* out) { ReadPageRows(rows, first, count, out); }, outputBase,
+        pageOptions, &progress, &result->output, &why);
     CloseSession(&session);
     if (!printed) result->error = input + ": " + why;
     return printed;
 }
 
 void ReportInput(const std::string& input, const PrintModeChoice& mode, const InputResult& result) {
-    std::printf("%s: %s, %d x %d dots\n", input.c_str(), mode.name.c_str(), result.placement.pageWidth,
-                result.placement.pageHeight);
+    const PagePlacement& p = result.placement;
+    std::printf("%s: %s, %d x %d dots", input.c_str(), mode.name.c_str(), p.pageWidth, p.pageHeight);
+    if (p.width != p.pageWidth || p.height != p.pageHeight) {
+        std::printf(", the image %d x %d at %d, %d", p.width, p.height, p.left, p.top);
+    }
+    std::printf("%s\n", result.turned ? ", turned a quarter to the paper" : "");
     const std::vector<std::string>& inks = InkNames(mode.inks);
     for (size_t k = 0; k < result.output.coverage.size(); ++k) {
         std::printf("  %-14s %6.2f%%  %s\n", inks[k].c_str(), result.output.coverage[k],
@@ -333,6 +427,10 @@ int RunPrint(int argc, char** argv) {
     std::string error;
     PackModes packModes;
     if (!LoadPackModes(options.packPath, &packModes, &error)) {
+        ReportError(error);
+        return kExitFailure;
+    }
+    if (!ReadColourProfiles(&options.colour, &error)) {
         ReportError(error);
         return kExitFailure;
     }
@@ -369,16 +467,23 @@ int RunPrint(int argc, char** argv) {
     }
     CloseSession(&probe);
 
+    // -j threads go to whole pages first; with fewer inputs than threads the
+    // pages share them out.
+    const size_t inputs = options.inputs.size();
     PrintContext context{pack, mode, &options, {}, {}, {}};
-    StartProgress(&context.progress, "printing", 0, options.quiet);
+    StartProgress(&context.progress, "printing", kProgressPerInput * options.inputs.size(), options.quiet);
     std::vector<InputResult> results(options.inputs.size());
-    RunParallel(options.jobs, options.inputs.size(), [&](size_t job, int) {
-        results[job].ok = PrintInput(&context, options.inputs[job], bases[job], &results[job]);
+    RunParallel(JobsAtOnce(options.jobs, inputs), inputs, [&](size_t job, int) {
+        results[job].ok = PrintInput(&context, options.inputs[job], bases[job], ThreadsOfJob(options.jobs, inputs, job),
+                                     &results[job]);
     });
     FinishProgress(&context.progress);
 
     int status = kExitOk;
     for (size_t i = 0; i < results.size(); ++i) {
+        if (!results[i].warning.empty()) {
+            std::fprintf(stderr, "sontra52: warning: %s: %s\n", options.inputs[i].c_str(), results[i].warning.c_str());
+        }
         if (results[i].ok) {
             ReportInput(options.inputs[i], *mode, results[i]);
         } else {

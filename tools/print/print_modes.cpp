@@ -351,6 +351,7 @@ const PrintModeChoice* ChooseMode(const std::vector<PrintModeChoice>& modes, con
         *error += "; nearest: " + Join(nearest, ", ");
         return nullptr;
     }
+    if (left.empty()) *error = "the pack offers no print mode";
     return left.empty() ? nullptr : left.front();
 }
 

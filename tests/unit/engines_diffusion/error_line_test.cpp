@@ -49,16 +49,13 @@ TEST(ErrorLineBookkeeping, ClearsWhatTheFirstMatchingRuleSays) {
     };
     for (const ClearCase& c : cases) {
         SCOPED_TRACE(c.name);
-        HalftoneInstance instance{};
-        instance.printMode.lineWidth = kWidth;
-        instance.prevRow = c.prevRow;
-        instance.prevEnd = c.prevEnd;
+        RunHistory history{c.prevRow, c.prevEnd};
         std::vector<int32_t> a(kWidth, 7), b(kWidth, 9);
         std::vector<int32_t> guardedA(kWidth + 2 * kErrorLineGuard, 5), guardedB = guardedA;
         int32_t* lines[] = {guardedA.data() + kErrorLineGuard, guardedB.data() + kErrorLineGuard};
         std::copy(a.begin(), a.end(), lines[0]);
         std::copy(b.begin(), b.end(), lines[1]);
-        BeginErrorRun(&instance, c.row, c.start, c.end, lines, 2, c.gap);
+        BeginErrorRun(history, kWidth, c.row, c.start, c.end, lines, 2, c.gap);
         a.assign(lines[0], lines[0] + kWidth);
         b.assign(lines[1], lines[1] + kWidth);
         // Guards are never read; they are emptied so that they cannot overflow over a long job.
@@ -66,8 +63,8 @@ TEST(ErrorLineBookkeeping, ClearsWhatTheFirstMatchingRuleSays) {
             EXPECT_TRUE(std::all_of(line->begin(), line->begin() + kErrorLineGuard, [](int32_t v) { return v == 0; }));
             EXPECT_TRUE(std::all_of(line->end() - kErrorLineGuard, line->end(), [](int32_t v) { return v == 0; }));
         }
-        EXPECT_EQ(instance.prevRow, c.row);
-        EXPECT_EQ(instance.prevEnd, c.end);
+        EXPECT_EQ(history.prevRow, c.row);
+        EXPECT_EQ(history.prevEnd, c.end);
         std::vector<int32_t> expectA(kWidth, 7), expectB(kWidth, 9);
         for (int32_t x : c.cleared) expectA[x] = expectB[x] = 0;
         EXPECT_EQ(a, expectA);

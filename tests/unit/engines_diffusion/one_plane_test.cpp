@@ -54,8 +54,8 @@ TEST(OnePlaneDiffusion, ArgumentChecksComeInOrderAndChangeNothing) {
             SCOPED_TRACE(std::string(e.name) + " expecting " + std::to_string(c.expected));
             GrayDiffusion f(e.xResolution, e.yResolution, 64);
             std::fill(f.errorLineA.begin(), f.errorLineA.end(), 3200);
-            f.instance.prevRow = 3;  // row 9 would clear the whole line
-            f.instance.prevEnd = 17;
+            f.instance.history.prevRow = 3;  // row 9 would clear the whole line
+            f.instance.history.prevEnd = 17;
             const auto line = f.errorLineA;
             const std::vector<uint8_t> source(64, 200);
             DiffusionPlanes planes(1, 9);
@@ -64,8 +64,8 @@ TEST(OnePlaneDiffusion, ArgumentChecksComeInOrderAndChangeNothing) {
                       c.expected);
             EXPECT_EQ(planes.bytes, std::vector<uint8_t>(9, 0xA5));
             EXPECT_EQ(f.errorLineA, line);
-            EXPECT_EQ(f.instance.prevRow, 3u);
-            EXPECT_EQ(f.instance.prevEnd, 17u);
+            EXPECT_EQ(f.instance.history.prevRow, 3u);
+            EXPECT_EQ(f.instance.history.prevEnd, 17u);
         }
     }
 }
@@ -75,13 +75,13 @@ TEST(OnePlaneDiffusion, AnEmptyRunStillKeepsTheBookAndClears) {
         SCOPED_TRACE(e.name);
         GrayDiffusion f(e.xResolution, e.yResolution, 64);
         std::fill(f.errorLineA.begin(), f.errorLineA.end(), 3200);
-        f.instance.prevRow = 7;
-        f.instance.prevEnd = 20;
+        f.instance.history.prevRow = 7;
+        f.instance.history.prevEnd = 20;
         DiffusionPlanes planes(1, 2, 0xFF);
         const uint8_t source = 0;
         ASSERT_EQ(RunDiffusion(e.engine, f, &source, planes, 0, 30, 9, 3), 0);
-        EXPECT_EQ(f.instance.prevRow, 9u);
-        EXPECT_EQ(f.instance.prevEnd, 30u);
+        EXPECT_EQ(f.instance.history.prevRow, 9u);
+        EXPECT_EQ(f.instance.history.prevEnd, 30u);
         for (int32_t x = 0; x < 64; ++x) EXPECT_EQ(f.Cell(x), 0) << x;  // row 8 was skipped
         EXPECT_EQ(planes.bytes, (std::vector<uint8_t>{0xE0, 0xFF})) << "only the bits below the offset are cleared";
     }

@@ -77,8 +77,8 @@ TEST(SixPlaneDiffusion, ArgumentChecksComeInOrderAndChangeNothing) {
             ColourDiffusion f(e.xResolution, e.yResolution, 64);
             std::fill(f.errorLineA.begin(), f.errorLineA.end(), 3200);
             std::fill(f.errorLineB.begin(), f.errorLineB.end(), -3200);
-            f.instance.prevRow = 3;
-            f.instance.prevEnd = 17;
+            f.instance.history.prevRow = 3;
+            f.instance.history.prevEnd = 17;
             const auto lineA = f.errorLineA, lineB = f.errorLineB;
             const std::vector<uint8_t> source(3 * 64, 40);
             DiffusionPlanes planes(6, 2);
@@ -88,8 +88,8 @@ TEST(SixPlaneDiffusion, ArgumentChecksComeInOrderAndChangeNothing) {
             EXPECT_EQ(planes.bytes, std::vector<uint8_t>(12, 0xA5));
             EXPECT_EQ(f.errorLineA, lineA);
             EXPECT_EQ(f.errorLineB, lineB);
-            EXPECT_EQ(f.instance.prevRow, 3u);
-            EXPECT_EQ(f.instance.prevEnd, 17u);
+            EXPECT_EQ(f.instance.history.prevRow, 3u);
+            EXPECT_EQ(f.instance.history.prevEnd, 17u);
         }
         ColourDiffusion f(e.xResolution, e.yResolution, 64);
         const std::vector<uint8_t> source(3 * 4, kWhite);
@@ -105,12 +105,12 @@ TEST(SixPlaneDiffusion, AnEmptyRunKeepsTheBookAndZeroesTheGapEnds) {
         ColourDiffusion f(e.xResolution, e.yResolution, 64);
         std::fill(f.errorLineA.begin(), f.errorLineA.end(), 3200);
         std::fill(f.errorLineB.begin(), f.errorLineB.end(), 3200);
-        f.instance.prevRow = 6;
-        f.instance.prevEnd = 20;
+        f.instance.history.prevRow = 6;
+        f.instance.history.prevEnd = 20;
         DiffusionPlanes planes(6, 1, 0xFF);
         ASSERT_EQ(RunDiffusion(e.engine, f, nullptr, planes, 0, 30, 6, 3), 0);
-        EXPECT_EQ(f.instance.prevRow, 6u);
-        EXPECT_EQ(f.instance.prevEnd, 30u);
+        EXPECT_EQ(f.instance.history.prevRow, 6u);
+        EXPECT_EQ(f.instance.history.prevEnd, 30u);
         for (int32_t x = 0; x < 64; ++x) {
             const int32_t expected = x == 20 || x == 29 ? 0 : 3200;
             EXPECT_EQ(f.CellA(x), expected) << x;
@@ -511,7 +511,7 @@ TEST(SixPlaneDiffusion, TheLastPixelOfAnOddCountIsDitheredOnly) {
             std::fill(f.threshold.begin(), f.threshold.end(), kAlways);
             std::fill(f.errorLineA.begin(), f.errorLineA.end(), 77);
             std::fill(f.errorLineB.begin(), f.errorLineB.end(), 78);
-            f.instance.prevRow = 5;  // no clearing rule applies to row 0
+            f.instance.history.prevRow = 5;  // no clearing rule applies to row 0
             f.SetNode(2, 2, 2, c.node);
             f.matrix[7] = c.v;
             f.matrix[(7 + 48) % 64] = c.m48;
@@ -524,7 +524,7 @@ TEST(SixPlaneDiffusion, TheLastPixelOfAnOddCountIsDitheredOnly) {
             for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(planes.bytes[k] & 0x7F, 0) << "plane " << k;
             EXPECT_EQ(Columns(f.errorLineA), std::vector<int32_t>(64, 77));
             EXPECT_EQ(Columns(f.errorLineB), std::vector<int32_t>(64, 78));
-            EXPECT_EQ(f.instance.prevEnd, 8u);
+            EXPECT_EQ(f.instance.history.prevEnd, 8u);
         }
     }
 }

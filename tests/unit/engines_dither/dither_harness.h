@@ -9,6 +9,7 @@
 
 #include "engine_fixture.h"
 #include "engines/engines.h"
+#include "guarded_source.h"
 
 namespace sontra52::testing {
 
@@ -27,23 +28,6 @@ struct Planes {
     bool Bit(int32_t k, int64_t p) const { return ((Byte(k, static_cast<int32_t>(p / 8)) >> (7 - p % 8)) & 1) != 0; }
     // The planes that hold a dot at bit position p, as a mask (bit k = plane k).
     uint32_t DotsAt(int64_t p) const;
-};
-
-// Bytes whose end is followed by an inaccessible page, so an engine that
-// reads one byte too many faults in every build, not only under sanitizers.
-class GuardedSource {
-public:
-    explicit GuardedSource(const std::vector<uint8_t>& content);
-    ~GuardedSource();
-    GuardedSource(const GuardedSource&) = delete;
-    GuardedSource& operator=(const GuardedSource&) = delete;
-
-    const uint8_t* data() const { return data_; }
-
-private:
-    void* mapping_ = nullptr;
-    std::size_t mappingBytes_ = 0;
-    const uint8_t* data_ = nullptr;
 };
 
 // Runs one engine call with the reserved arguments 0, writing from byte

@@ -35,7 +35,7 @@ TEST(Dispatch, ChoosesTheEngineByMethodInkSetAndResolution) {
         {1, 4, 720, 360, ErrorDiffuseSixPlanes},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ChooseEngine(EngineMode(c.method, c.inkSet, c.x, c.y, 100)), c.engine)
+        EXPECT_EQ(ChooseEngine(EngineMode(c.method, c.inkSet, c.x, c.y, 100)).run, c.engine)
             << c.method << "/" << c.inkSet << " " << c.x << "x" << c.y;
     }
 }

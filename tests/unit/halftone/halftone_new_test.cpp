@@ -66,8 +66,8 @@ TEST(HalftoneNew, CopiesBothRecordsAndAsksForTheHalftoneId) {
     EXPECT_EQ(std::memcmp(&h->printMode, &mode, sizeof mode), 0);
     EXPECT_EQ(std::memcmp(&h->lut, &source.lut, sizeof(CmLut)), 0);
     EXPECT_EQ(h->resourceCount, 0);
-    EXPECT_EQ(h->prevRow, 0u);
-    EXPECT_EQ(h->prevEnd, 0u);
+    EXPECT_EQ(h->history.prevRow, 0u);
+    EXPECT_EQ(h->history.prevEnd, 0u);
     EXPECT_EQ(h->ready, 0);
     EXPECT_EQ(h->selfBlock, static_cast<void*>(h));
     EXPECT_EQ(sontra52::HalftoneDelete(h), 0);

@@ -1,4 +1,4 @@
-#include "halftone/plane_packer.h"
+#include "engines/plane_packer.h"
 
 #include <gtest/gtest.h>
 

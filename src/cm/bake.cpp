@@ -1,4 +1,4 @@
-#include "enhance/bake.h"
+#include "cm/bake.h"
 
 #include <cstring>
 

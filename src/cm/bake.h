@@ -1,4 +1,6 @@
-// Bakes the user's enhancements into the colour table.
+// Bakes the user's enhancements (tone curves, saturation, ink balance) into
+// the colour table; it lives with colour matching, which owns the table, and
+// uses the enhancement passes, which know nothing of colour tables.
 #pragma once
 
 #include <cstdint>

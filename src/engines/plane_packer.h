@@ -35,6 +35,15 @@ public:
         }
     }
 
+    // At the first pixel of a byte; then PutBytes may store eight pixels at once.
+    bool AtByteStart() const { return mask_ == 0x80; }
+
+    // Stores one whole byte per plane (eight pixels, the first in the most
+    // significant bit) and moves on; only at a byte start.
+    void PutBytes(const uint8_t bytes[Planes]) {
+        for (int k = 0; k < Planes; ++k) *byte_[k]++ = bytes[k];
+    }
+
     // Stores the partly filled last byte, if any.
     void Finish() {
         if (mask_ == 0x80) return;

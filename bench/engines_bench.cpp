@@ -1,0 +1,70 @@
+// Every engine over 4,000-pixel lines of a photo-like image and of flat
+// patches, on the reference and on the fastest path this CPU has. Dither
+// engines get tables shaped as the halftone setup makes them (a shuffled
+// 64 x 64 matrix, a linear dot-count ramp, a grid step on 32 breakpoints);
+// diffusion engines get production-like tables (SetProductionTables).
+#include <algorithm>
+#include <random>
+
+#include "diffusion_fixture.h"
+#include "engine_bench.h"
+
+namespace sontra52::testing {
+namespace {
+
+constexpr int32_t kSide = 64;
+
+EngineFixture DitherFixture(int32_t halftoneMethod, int32_t inkSet, int32_t tableBytes) {
+    EngineFixture fixture(EngineMode(halftoneMethod, inkSet, 720, 720, kBenchLine), kSide, kSide);
+    std::mt19937 random(52);
+    std::shuffle(fixture.matrix.begin(), fixture.matrix.end(), random);
+    const int32_t cells = fixture.instance.matrixCells;
+    for (int32_t i = 0; i < 256; ++i) fixture.dotCount[i] = (200 * cells * i / 255 + 80) / 200;
+    fixture.table.resize(static_cast<std::size_t>(tableBytes));
+    for (uint8_t& b : fixture.table) b = static_cast<uint8_t>(random() % 128);  // lightish inks
+    SetBreakpointGridStep(fixture);
+    fixture.instance.lut.points0 = 32;
+    fixture.Bind();
+    return fixture;
+}
+
+void BM_DitherOnePlane(benchmark::State& state) {
+    EngineFixture fixture = DitherFixture(3, 0, 0);
+    RunEngineLines(state, sontra52::DitherOnePlane, fixture, 1, 1);
+}
+BENCHMARK(BM_DitherOnePlane)->Apply(InputsAndPaths);
+
+void BM_DitherFourPlanes(benchmark::State& state) {
+    EngineFixture fixture = DitherFixture(0, 4, 8 * 4);
+    RunEngineLines(state, sontra52::DitherFourPlanes, fixture, 4, 3);
+}
+BENCHMARK(BM_DitherFourPlanes)->Apply(InputsAndPaths);
+
+void BM_DitherSixPlanes(benchmark::State& state) {
+    EngineFixture fixture = DitherFixture(3, 4, 32 * 32 * 32 * 6);
+    RunEngineLines(state, sontra52::DitherSixPlanes, fixture, 6, 3);
+}
+BENCHMARK(BM_DitherSixPlanes)->Apply(InputsAndPaths);
+
+void RunDiffusion(benchmark::State& state, sontra52::Engine engine, int32_t inkSet, int32_t xResolution,
+                  int32_t yResolution) {
+    EngineFixture fixture(EngineMode(1, inkSet, xResolution, yResolution, kBenchLine), 1, 1);
+    SetProductionTables(fixture);
+    RunEngineLines(state, engine, fixture, inkSet == 0 ? 1 : 6, inkSet == 0 ? 1 : 3);
+}
+
+void BM_ErrorDiffuseOnePlane(benchmark::State& s) { RunDiffusion(s, sontra52::ErrorDiffuseOnePlane, 0, 720, 720); }
+void BM_ErrorDiffuseOnePlane1440(benchmark::State& s) {
+    RunDiffusion(s, sontra52::ErrorDiffuseOnePlane1440, 0, 1440, 720);
+}
+void BM_ErrorDiffuseSixPlanes(benchmark::State& s) { RunDiffusion(s, sontra52::ErrorDiffuseSixPlanes, 4, 720, 720); }
+void BM_ErrorDiffuseSixPlanes1440(benchmark::State& s) {
+    RunDiffusion(s, sontra52::ErrorDiffuseSixPlanes1440, 4, 1440, 720);
+}
+BENCHMARK(BM_ErrorDiffuseOnePlane)->Apply(InputsAndPaths);
+BENCHMARK(BM_ErrorDiffuseOnePlane1440)->Apply(InputsAndPaths);
+BENCHMARK(BM_ErrorDiffuseSixPlanes)->Apply(InputsAndPaths);
+BENCHMARK(BM_ErrorDiffuseSixPlanes1440)->Apply(InputsAndPaths);
+
+}  // namespace
+}  // namespace sontra52::testing

@@ -1,0 +1,178 @@
+// DitherFourPlanes eight pixels at a time. The three components of eight
+// pixels are cut at 128 in three byte compares, which give the eight corner
+// nodes; the corners' dot counts (32 numbers, looked up once per run) are
+// picked by lane permutes, so no pixel needs a table load; the stacked bands
+// are compared for all eight pixels at once and each plane's eight results
+// packed into one byte. Pixels before the first whole output byte, after the
+// last one, and the odd last pixel with its own rules go one at a time.
+#include "engines/fast_paths.h"
+#include "engines/simd_support.h"
+
+#if SONTRA52_X86_FAST_PATHS
+
+#include <immintrin.h>
+
+namespace sontra52 {
+namespace {
+
+constexpr int32_t kPlanes = 4;
+constexpr uint32_t kWhiteCorner = 7;
+
+struct FourPlaneRun {
+    const uint8_t* source;
+    const int32_t* matrixRow;  // unwrapped (simd::UnwrappedRow)
+    uint32_t mask;
+    uint32_t start;
+    int32_t top;                 // M, the highest matrix value
+    bool shared;                 // inputStep 1: one triple serves two pixels
+    int32_t counts[kPlanes][8];  // [ink][corner]: dot count of the corner's ink level
+};
+
+SONTRA52_TARGET_AVX2 inline const uint8_t* TripleAt(const FourPlaneRun& r, uint32_t p) {
+    return r.source + 3 * (r.shared ? p / 2 : p);
+}
+
+SONTRA52_TARGET_AVX2 inline uint32_t CornerAt(const FourPlaneRun& r, uint32_t p) {
+    const uint8_t* rgb = TripleAt(r, p);
+    return (rgb[0] > 128 ? 4u : 0u) | (rgb[1] > 128 ? 2u : 0u) | (rgb[2] > 128 ? 1u : 0u);
+}
+
+// The planes with a dot at pixel p of the pair loop, as bits 0..3.
+SONTRA52_TARGET_AVX2 inline uint32_t PairedDotsAt(const FourPlaneRun& r, uint32_t p) {
+    const uint32_t node = CornerAt(r, p);
+    if (node == kWhiteCorner) return 0;
+    const int32_t t0 = r.counts[0][node], t1 = r.counts[1][node], t2 = r.counts[2][node], t3 = r.counts[3][node];
+    const int32_t m = r.matrixRow[(r.start + p) & r.mask];
+    const int32_t fromTop = r.top - m;
+    const bool plane3 = m < t3;
+    const bool plane0 = t0 + t3 <= r.top ? !plane3 && m < t0 + t3 : fromTop < t0;
+    return (plane0 ? 1u : 0u) | (fromTop < t1 ? 2u : 0u) | (fromTop < t2 ? 4u : 0u) | (plane3 ? 8u : 0u);
+}
+
+// The odd last pixel: no white test, planes 1 and 2 stacked too.
+SONTRA52_TARGET_AVX2 inline uint32_t LastDotsAt(const FourPlaneRun& r, uint32_t p) {
+    const uint32_t node = CornerAt(r, p);
+    const int32_t t0 = r.counts[0][node], t1 = r.counts[1][node], t2 = r.counts[2][node], t3 = r.counts[3][node];
+    const int32_t m = r.matrixRow[(r.start + p) & r.mask];
+    const int32_t fromTop = r.top - m;
+    const bool plane3 = m < t3;
+    const bool plane1 = fromTop < t1;
+    const bool plane0 = !plane3 && m < t3 + t0;
+    const bool plane2 = !plane1 && fromTop < t1 + t2;
+    return (plane0 ? 1u : 0u) | (plane1 ? 2u : 0u) | (plane2 ? 4u : 0u) | (plane3 ? 8u : 0u);
+}
+
+// Pixels p .. p + n - 1 (n <= 8) as the top n bits of one byte per plane.
+SONTRA52_TARGET_AVX2 inline void BitsAt(const FourPlaneRun& r, uint32_t p, uint32_t n, uint32_t paired,
+                                        uint8_t bits[kPlanes]) {
+    uint32_t acc[kPlanes] = {};
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t dots = p + k < paired ? PairedDotsAt(r, p + k) : LastDotsAt(r, p + k);
+        for (int32_t plane = 0; plane < kPlanes; ++plane) acc[plane] |= ((dots >> plane) & 1u) << (7 - k);
+    }
+    for (int32_t plane = 0; plane < kPlanes; ++plane) bits[plane] = static_cast<uint8_t>(acc[plane]);
+}
+
+// The corners of pixels p .. p + 7, one per 32-bit lane.
+SONTRA52_TARGET_AVX2 inline __m256i CornersAt(const FourPlaneRun& r, uint32_t p) {
+    // Component c of pixel j lies at byte 3j + c of 24 bytes, or of 15 for
+    // shared triples (pixel j reads triple (p + j) / 2 - p / 2).
+    __m128i c0, c1, c2;
+    if (r.shared) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(TripleAt(r, p)));
+        const bool odd = (p & 1) != 0;
+        c0 = _mm_shuffle_epi8(bytes, odd ? _mm_setr_epi8(0, 3, 3, 6, 6, 9, 9, 12, -1, -1, -1, -1, -1, -1, -1, -1)
+                                         : _mm_setr_epi8(0, 0, 3, 3, 6, 6, 9, 9, -1, -1, -1, -1, -1, -1, -1, -1));
+        c1 = _mm_shuffle_epi8(bytes, odd ? _mm_setr_epi8(1, 4, 4, 7, 7, 10, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1)
+                                         : _mm_setr_epi8(1, 1, 4, 4, 7, 7, 10, 10, -1, -1, -1, -1, -1, -1, -1, -1));
+        c2 = _mm_shuffle_epi8(bytes, odd ? _mm_setr_epi8(2, 5, 5, 8, 8, 11, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1)
+                                         : _mm_setr_epi8(2, 2, 5, 5, 8, 8, 11, 11, -1, -1, -1, -1, -1, -1, -1, -1));
+    } else {
+        const uint8_t* triple = TripleAt(r, p);
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple));       // bytes 0..15
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple + 8));  // bytes 8..23
+        c0 = _mm_or_si128(
+            _mm_shuffle_epi8(low, _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+            _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1)));
+        c1 = _mm_or_si128(
+            _mm_shuffle_epi8(low, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+            _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1)));
+        c2 = _mm_or_si128(
+            _mm_shuffle_epi8(low, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+            _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1)));
+    }
+    // Above 128 as a signed compare: v ^ 0x80 > 0 exactly when v > 128.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i b0 = _mm_and_si128(_mm_cmpgt_epi8(_mm_xor_si128(c0, flip), zero), _mm_set1_epi8(4));
+    const __m128i b1 = _mm_and_si128(_mm_cmpgt_epi8(_mm_xor_si128(c1, flip), zero), _mm_set1_epi8(2));
+    const __m128i b2 = _mm_and_si128(_mm_cmpgt_epi8(_mm_xor_si128(c2, flip), zero), _mm_set1_epi8(1));
+    return _mm256_cvtepu8_epi32(_mm_or_si128(_mm_or_si128(b0, b1), b2));
+}
+
+SONTRA52_TARGET_AVX2 inline uint8_t PackBits(__m256i dots) {
+    return simd::kBitReversal.of[_mm256_movemask_ps(_mm256_castsi256_ps(dots))];
+}
+
+// Pixels p .. p + 7 of the pair loop as one byte per plane.
+SONTRA52_TARGET_AVX2 inline void BytesAt(const FourPlaneRun& r, uint32_t p, const __m256i counts[kPlanes],
+                                         uint8_t bytes[kPlanes]) {
+    const __m256i corner = CornersAt(r, p);
+    const __m256i inked =
+        _mm256_xor_si256(_mm256_cmpeq_epi32(corner, _mm256_set1_epi32(kWhiteCorner)), _mm256_set1_epi32(-1));
+    const __m256i t0 = _mm256_permutevar8x32_epi32(counts[0], corner);
+    const __m256i t1 = _mm256_permutevar8x32_epi32(counts[1], corner);
+    const __m256i t2 = _mm256_permutevar8x32_epi32(counts[2], corner);
+    const __m256i t3 = _mm256_permutevar8x32_epi32(counts[3], corner);
+    const __m256i top = _mm256_set1_epi32(r.top);
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.matrixRow + ((r.start + p) & r.mask)));
+    const __m256i fromTop = _mm256_sub_epi32(top, m);
+    const __m256i plane3 = _mm256_cmpgt_epi32(t3, m);
+    const __m256i band = _mm256_add_epi32(t0, t3);
+    const __m256i stacked = _mm256_andnot_si256(plane3, _mm256_cmpgt_epi32(band, m));
+    const __m256i overflow = _mm256_cmpgt_epi32(band, top);
+    const __m256i plane0 = _mm256_blendv_epi8(stacked, _mm256_cmpgt_epi32(t0, fromTop), overflow);
+    bytes[0] = PackBits(_mm256_and_si256(inked, plane0));
+    bytes[1] = PackBits(_mm256_and_si256(inked, _mm256_cmpgt_epi32(t1, fromTop)));
+    bytes[2] = PackBits(_mm256_and_si256(inked, _mm256_cmpgt_epi32(t2, fromTop)));
+    bytes[3] = PackBits(_mm256_and_si256(inked, plane3));
+}
+
+// The pixels of a run as WriteRun reads them; the odd last pixel has rules
+// of its own, so whole bytes cover the pair loop only.
+struct FourPlanePixels {
+    const FourPlaneRun r;
+    const __m256i* counts;
+    uint32_t count;
+    SONTRA52_TARGET_AVX2 void Bits(uint32_t p, uint32_t n, uint8_t bits[kPlanes]) const {
+        BitsAt(r, p, n, count & ~1u, bits);
+    }
+    SONTRA52_TARGET_AVX2 void Bytes(uint32_t p, uint8_t bytes[kPlanes]) const { BytesAt(r, p, counts, bytes); }
+    SONTRA52_TARGET_AVX2 bool BytesFit(uint32_t p) const {
+        const uint32_t inputTriples = r.shared ? (count + 1) / 2 : count;
+        return p + 8 <= (count & ~1u) && (!r.shared || 3 * (p / 2) + 16 <= 3 * inputTriples);
+    }
+};
+
+}  // namespace
+
+SONTRA52_TARGET_AVX2 void DitherFourPlanesAvx2(const EngineTables& tables, const EngineRun& run) {
+    const auto width = static_cast<uint32_t>(tables.matrixWidth);
+    simd::UnwrappedRow row;
+    simd::UnwrapMatrixRow(tables, run.row, 0, row);
+    FourPlaneRun r{run.source, row.value, width - 1, run.start, tables.matrixCells - 1, tables.inputStep == 1, {}};
+    for (uint32_t node = 0; node < 8; ++node) {
+        for (int32_t ink = 0; ink < kPlanes; ++ink) r.counts[ink][node] = tables.dotCount[tables.table[4 * node + ink]];
+    }
+    __m256i counts[kPlanes];
+    for (int32_t ink = 0; ink < kPlanes; ++ink) {
+        counts[ink] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.counts[ink]));
+    }
+
+    FourPlanePixels pixels{r, counts, run.count};
+    simd::WriteRun<kPlanes>(run, pixels);
+}
+
+}  // namespace sontra52
+
+#endif

@@ -1,0 +1,143 @@
+// Every fast path of the diffusion engines gives the bits, the error lines and
+// the run history of its reference, over pages whose rows are cut into runs at
+// random columns, with skipped and repeated rows, random tables and matrices,
+// every inputStep and the bit offsets the cuts give. The source of each run
+// ends at an inaccessible page, so a fast path that reads too far faults.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "diffusion_fixture.h"
+#include "engines/code_path.h"
+#include "engines/engines.h"
+#include "guarded_source.h"
+#include "halftone/engine_tables_setup.h"
+
+namespace sontra52::testing {
+namespace {
+
+struct DiffusionCase {
+    std::string name;
+    sontra52::Engine engine;
+    int32_t inkSet, xResolution, yResolution;
+};
+
+void PrintTo(const DiffusionCase& c, std::ostream* os) { *os << c.name; }
+
+const DiffusionCase kCases[] = {
+    {"ErrorDiffuseOnePlane", sontra52::ErrorDiffuseOnePlane, 0, 720, 720},
+    {"ErrorDiffuseOnePlane1440", sontra52::ErrorDiffuseOnePlane1440, 0, 1440, 720},
+    {"ErrorDiffuseSixPlanes", sontra52::ErrorDiffuseSixPlanes, 4, 720, 360},
+    {"ErrorDiffuseSixPlanes1440", sontra52::ErrorDiffuseSixPlanes1440, 4, 1440, 720},
+};
+
+constexpr int32_t kWidth = 300;
+
+// Production-like tables, then disturbed: a random matrix of random size,
+// random kernel levels, and for gray random levels, thresholds and dot values
+// so that every kernel and the level-0 rule get work.
+EngineFixture RandomFixture(const DiffusionCase& c, int32_t inputStep, std::mt19937& random) {
+    EngineFixture f(EngineMode(1, c.inkSet, c.xResolution, c.yResolution, kWidth, inputStep), 1, 1);
+    SetProductionTables(f);
+    const int32_t width = 1 << (random() % 9);
+    const int32_t height = 1 + static_cast<int32_t>(random() % 64);
+    f.instance.matrixWidth = width;
+    f.instance.matrixHeight = height;
+    f.instance.matrixCells = width * height;
+    f.matrix.resize(static_cast<std::size_t>(width * height));
+    for (int32_t& m : f.matrix) m = static_cast<int32_t>(random() % 65536);
+    int32_t levels[4];
+    for (int32_t& l : levels) l = static_cast<int32_t>(random() % 64);
+    std::sort(levels, levels + 4, std::greater<>());
+    std::copy(levels, levels + 4, f.instance.kernelLevels);
+    if (c.inkSet == 0) {
+        for (int16_t& l : f.levels) l = random() % 6 == 0 ? 0 : static_cast<int16_t>(random() % 256);
+        for (int32_t i = 1; i < 256; ++i) f.threshold[i] += static_cast<int32_t>(random() % 61) - 30;
+        for (int32_t i = 0; i < 256; ++i) f.dotValue[i] = static_cast<int16_t>(200 + random() % 500);
+    }
+    f.Bind();
+    return f;
+}
+
+std::vector<uint8_t> RandomRow(std::size_t bytes, int32_t valueBytes, std::mt19937& random) {
+    std::vector<uint8_t> s(bytes);
+    for (std::size_t i = 0; i < bytes;) {
+        const std::size_t run = static_cast<std::size_t>(valueBytes) * (1 + random() % 8);
+        const bool white = random() % 10 == 0;
+        uint8_t value[3];
+        for (uint8_t& v : value) v = white ? 255 : static_cast<uint8_t>(random());
+        for (std::size_t k = 0; k < run && i < bytes; ++k, ++i) s[i] = value[i % static_cast<std::size_t>(valueBytes)];
+    }
+    return s;
+}
+
+std::size_t InputBytes(int32_t inkSet, int32_t inputStep, uint32_t count) {
+    if (inkSet == 0) return inputStep == 1 ? (count + 1) / 2 : inputStep == -1 ? 2 * count : count;
+    return 3 * static_cast<std::size_t>(inputStep == 1 ? (count + 1) / 2 : count);
+}
+
+class DiffusionFastPaths : public ::testing::TestWithParam<DiffusionCase> {};
+
+TEST_P(DiffusionFastPaths, GiveTheBitsLinesAndHistoryOfTheReference) {
+    const DiffusionCase& c = GetParam();
+    std::vector<CodePath> levels;
+    for (CodePath p : {CodePath::kSse41, CodePath::kAvx2, CodePath::kAvx512}) {
+        if (p <= SupportedCodePath()) levels.push_back(p);
+    }
+    if (levels.empty()) GTEST_SKIP() << "this CPU has no fast level";
+    const int32_t planeCount = c.inkSet == 0 ? 1 : 6;
+    const int32_t valueBytes = c.inkSet == 0 ? 1 : 3;
+    std::mt19937 random(1452);
+    for (CodePath level : levels) {
+        for (int32_t inputStep : {0, 1, -1, 2}) {
+            SCOPED_TRACE(::testing::Message() << "level " << static_cast<int32_t>(level) << " inputStep " << inputStep);
+            EngineFixture reference = RandomFixture(c, inputStep, random);
+            EngineFixture fast = reference;
+            BuildEngineTables(&reference.instance);
+            BuildEngineTables(&fast.instance);
+            reference.instance.engineTables.path = CodePath::kReference;
+            fast.instance.engineTables.path = level;
+            uint32_t row = 0;
+            for (int32_t step = 0; step < 40; ++step) {
+                // Mostly the next row; now and then the same row again or a skipped one.
+                const uint32_t move = random() % 8;
+                row += move == 0 ? 0u : move == 1 ? static_cast<uint32_t>(2 + random() % 3) : 1u;
+                // One to three runs at random cuts; a run may be empty.
+                std::vector<uint32_t> cuts = {0, static_cast<uint32_t>(random() % (kWidth + 1)),
+                                              static_cast<uint32_t>(random() % (kWidth + 1)), kWidth};
+                std::sort(cuts.begin(), cuts.end());
+                for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+                    const uint32_t from = cuts[i], count = cuts[i + 1] - cuts[i];
+                    if (random() % 4 == 0) continue;  // leave a gap in the row
+                    const GuardedSource source(RandomRow(InputBytes(c.inkSet, inputStep, count), valueBytes, random));
+                    const auto bitOffset = static_cast<int32_t>(random() % 8);
+                    DiffusionPlanes expected(planeCount, 48, static_cast<uint8_t>(random()));
+                    DiffusionPlanes actual = expected;
+                    c.engine(reference.instance.engineTables,
+                             {source.data(), expected.Destination(), expected.stride, bitOffset, count, from, row},
+                             reference.instance.history);
+                    c.engine(fast.instance.engineTables,
+                             {source.data(), actual.Destination(), actual.stride, bitOffset, count, from, row},
+                             fast.instance.history);
+                    ASSERT_EQ(actual.bytes, expected.bytes) << "row " << row << " run " << from << "+" << count;
+                    ASSERT_EQ(fast.errorLineA, reference.errorLineA)
+                        << "row " << row << " run " << from << "+" << count;
+                    ASSERT_EQ(fast.errorLineB, reference.errorLineB)
+                        << "row " << row << " run " << from << "+" << count;
+                    ASSERT_EQ(fast.instance.history.prevRow, reference.instance.history.prevRow);
+                    ASSERT_EQ(fast.instance.history.prevEnd, reference.instance.history.prevEnd);
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DiffusionFastPaths, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DiffusionCase>& p) { return p.param.name; });
+
+}  // namespace
+}  // namespace sontra52::testing
