@@ -54,7 +54,8 @@ constexpr ColourPair kSixInkPairs[] = {
 // The goals are a gray ramp within dE00 1.0 on average and 2.5 at worst,
 // chroma 1.0 and 2.0, dither and diffusion within 2.0 of each other and
 // black-ink lightness within 1.0. The bounds below are what the tables reach
-// on the worst mode of each kind, a little over some goals: the engines
+// on the worst mode of each kind (chroma reaches its goal), a little over
+// the other goals: the engines
 // interpolate node bytes (17-point table, resampled to their 32-point grid),
 // and where black hands over to the colour inks (inputs 96..160) bytes
 // mixed halfway do not print the colour halfway. Dither and diffusion (whose
@@ -63,7 +64,7 @@ constexpr ColourPair kSixInkPairs[] = {
 constexpr double kGrayMean = 1.06;
 constexpr double kGrayMax = 2.77;
 constexpr double kChromaMean = 1.0;
-constexpr double kChromaMax = 2.1;
+constexpr double kChromaMax = 2.0;
 constexpr double kMethodsApart = 2.5;
 constexpr double kBlackLightness = 1.3;
 
