@@ -36,7 +36,8 @@ const PrintModeChoice& Mode(const std::string& name) {
 ColourFigures Check(const std::string& name) {
     ColourFigures figures;
     std::string error;
-    EXPECT_TRUE(CheckColour(DefaultPack(), Mode(name), &figures, &error)) << name << ": " << error;
+    // The colour ramps are a figure for the eye (colour-check), not a bound.
+    EXPECT_TRUE(CheckColour(DefaultPack(), Mode(name), &figures, &error, 0)) << name << ": " << error;
     return figures;
 }
 

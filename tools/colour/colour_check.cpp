@@ -27,7 +27,7 @@ bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* f
     std::vector<ChartPatch> patches = GrayRamp();
     const size_t grays = patches.size();
     const std::vector<ChartPatch> checkerPatches = ColourChecker();
-    const std::vector<ChartPatch> rampPatches = ColourRamps(rampSteps);
+    const std::vector<ChartPatch> rampPatches = rampSteps > 1 ? ColourRamps(rampSteps) : std::vector<ChartPatch>{};
     if (colour) {
         patches.insert(patches.end(), checkerPatches.begin(), checkerPatches.end());
         patches.insert(patches.end(), rampPatches.begin(), rampPatches.end());
@@ -83,6 +83,7 @@ bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* f
     checker.deltaEP95 = sorted[static_cast<size_t>(0.95 * static_cast<double>(sorted.size() - 1) + 0.5)];
     checker.inGamutMean = Mean(inside);
 
+    if (rampPatches.empty()) return true;
     RampFigures& ramps = figures->ramps;
     ramps.measured.assign(measured.begin() + static_cast<std::ptrdiff_t>(checkerEnd), measured.end());
     const size_t perRamp = ramps.measured.size() / kRampColours;

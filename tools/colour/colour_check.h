@@ -49,7 +49,7 @@ struct ColourFigures {
 inline constexpr int kCheckRampSteps = 9;
 
 // Prints and measures the charts in one mode of the pack; the colour ramps
-// on rampSteps levels.
+// on rampSteps levels (none for 0).
 bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* figures, std::string* error,
                  int rampSteps = kCheckRampSteps);
 
