@@ -66,7 +66,7 @@ constexpr double kGrayMean = 1.06;
 constexpr double kGrayMax = 2.77;
 constexpr double kChromaMean = 1.0;
 constexpr double kChromaMax = 2.0;
-constexpr double kMethodsApart = 2.5;
+constexpr double kMethodsApart = 2.1;
 constexpr double kBlackLightness = 1.3;
 
 void ExpectNeutralRamp(const std::string& name, const GrayFigures& gray) {

@@ -48,16 +48,20 @@ InkAmounts WithinLimits(const PrinterDesign& design, const InkAmounts& amounts);
 void AmountsToNode(const PrinterDesign& design, const InkAmounts& amounts, uint8_t* node, bool diffusion = false,
                    int dotClass = 350);
 
+// Gray component (of the colour inks alone, 0..1) where black starts: here
+// dither and diffusion agree best at the hand-over, and gray chroma is
+// lowest (0.25: chroma 1.96, the two methods 2.39 apart; 0.3: 1.74, 2.05).
+inline constexpr double kBlackStart = 0.3;
+
 struct Inversion {
     PrinterDesign design;
     InkAmounts black;  // the darkest neutral the printer can make
     Lab blackColour;
     double blackY = 0;  // its luminance: the input's black maps onto it
-    // Gray component (of the colour inks alone, 0..1) where black starts.
-    double blackStart = 0.25;
+    double blackStart = kBlackStart;
 };
 
-Inversion PrepareInversion(const PrinterDesign& design, double blackStart = 0.25);
+Inversion PrepareInversion(const PrinterDesign& design, double blackStart = kBlackStart);
 
 // The reference of an sRGB input on a print whose black has luminance blackY
 // (black-point compensation in XYZ, white stays white).

@@ -16,7 +16,6 @@ constexpr int16_t kFullInkDensity = 100;
 constexpr int16_t kDotLevels = 2;  // one-bit dots: two output levels per ink
 // The neutral gray override: black from the first step.
 constexpr double kOverrideBlackStart = 0.0;
-constexpr double kDefaultBlackStart = 0.25;
 
 // One inversion per printer and medium: the tables of the three dot-size
 // classes and both methods share it (the chain prints a covered area alike
@@ -58,7 +57,7 @@ InkAmounts CachedAmounts(const Inversion& inversion, int r, int g, int b) {
 // Black alone for a gray level, onto the black ink's own black: what a gray
 // source prints in every ink set (the gray column and the one-ink tables).
 uint8_t BlackOnlyNode(int level) {
-    const Inversion& black = CachedInversion(1, false, kDefaultBlackStart);
+    const Inversion& black = CachedInversion(1, false, kBlackStart);
     uint8_t node = 0;
     AmountsToNode(black.design, CachedAmounts(black, level, level, level), &node);
     return node;
@@ -119,7 +118,7 @@ NodeFunction ModelNodes(InkFamily family, bool glossy, bool diffusion, int dotCl
                 out[0] = BlackOnlyNode((77 * r + 150 * g + 29 * b + 128) >> 8);
             };
         case InkFamily::FourInks: {
-            const Inversion* inversion = &CachedInversion(4, glossy, kDefaultBlackStart);
+            const Inversion* inversion = &CachedInversion(4, glossy, kBlackStart);
             return [inversion](int r, int g, int b, uint8_t* out) {
                 if (FourInkCorner(*inversion, r, g, b, out)) return;
                 AmountsToNode(inversion->design, CachedAmounts(*inversion, r, g, b), out);
@@ -128,7 +127,7 @@ NodeFunction ModelNodes(InkFamily family, bool glossy, bool diffusion, int dotCl
         case InkFamily::SixInks:
             break;
     }
-    const Inversion* inversion = &CachedInversion(6, glossy, kDefaultBlackStart);
+    const Inversion* inversion = &CachedInversion(6, glossy, kBlackStart);
     return [inversion, diffusion, dotClass](int r, int g, int b, uint8_t* out) {
         AmountsToNode(inversion->design, CachedAmounts(*inversion, r, g, b), out, diffusion, dotClass);
     };
