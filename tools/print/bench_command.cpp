@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "common/args.h"
+#include "common/json.h"
 #include "common/result_codes.h"
 #include "common/session.h"
 #include "print/dot_count.h"
@@ -185,21 +186,12 @@ std::string BestOfferedPath(const CodePath& path) {
     return path.avx512 ? "avx512" : path.avx2 ? "avx2" : path.sse41 ? "sse4.1" : "scalar";
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 void PrintJson(const CodePath& path, int32_t width, int32_t rows, const std::vector<EngineResult>& engines,
                const std::vector<PageResult>& pages) {
     std::printf("{\n  \"cpu\": {\"sse4.1\": %s, \"avx2\": %s, \"avx512\": %s},\n", path.sse41 ? "true" : "false",
                 path.avx2 ? "true" : "false", path.avx512 ? "true" : "false");
     std::printf("  \"forceScalar\": %s,\n  \"bestOfferedPath\": %s,\n  \"dotCount\": %s,\n",
-                path.forceScalar ? "true" : "false", JsonString(BestOfferedPath(path)).c_str(),
+                path.forceScalar ? "true" : "false", JsonQuote(BestOfferedPath(path)).c_str(),
                 DotCountUsesPopcnt() ? "\"popcnt\"" : "\"portable\"");
     std::printf("  \"enginePage\": {\"width\": %d, \"rows\": %d},\n  \"engines\": [", width, rows);
     for (size_t i = 0; i < engines.size(); ++i) {
@@ -207,7 +199,7 @@ void PrintJson(const CodePath& path, int32_t width, int32_t rows, const std::vec
         std::printf(
             "%s\n    {\"mode\": %s, \"colourSetupMs\": %.4f, \"halftoneSetupMs\": %.4f, \"mpxPerSecond\": %.2f, "
             "\"flatMpxPerSecond\": %.2f, \"floorMpxPerSecond\": %.2f, \"ofFloor\": %.4f}",
-            i == 0 ? "" : ",", JsonString(e.mode).c_str(), e.colourSeconds * 1e3, e.halftoneSeconds * 1e3,
+            i == 0 ? "" : ",", JsonQuote(e.mode).c_str(), e.colourSeconds * 1e3, e.halftoneSeconds * 1e3,
             e.pixelsPerSecond / 1e6, e.flatPixelsPerSecond / 1e6, e.floorPixelsPerSecond / 1e6,
             e.pixelsPerSecond / e.floorPixelsPerSecond);
     }
@@ -220,20 +212,23 @@ void PrintJson(const CodePath& path, int32_t width, int32_t rows, const std::vec
             "\"decodeSeconds\": %.3f, \"setupSeconds\": %.3f, \"scaleSeconds\": %.3f, "
             "\"halftoneSeconds\": %.3f, \"planesSeconds\": %.3f, \"proofSeconds\": %.3f, "
             "\"projectedWallSeconds4Cores\": %.3f}",
-            i == 0 ? "" : ",", JsonString(pages[i].mode).c_str(), p.pageWidth, p.pageHeight, p.threads, p.wall,
-            p.decode, p.setup, s.scale, s.halftone, s.planes, s.proof,
-            ProjectedWall(p, pages[i].diffusion, kProjectedCores));
+            i == 0 ? "" : ",", JsonQuote(pages[i].mode).c_str(), p.pageWidth, p.pageHeight, p.threads, p.wall, p.decode,
+            p.setup, s.scale, s.halftone, s.planes, s.proof, ProjectedWall(p, pages[i].diffusion, kProjectedCores));
     }
     std::printf("\n  ]\n}\n");
 }
 
 void PrintTables(const CodePath& path, int32_t width, int32_t rows, int32_t repeat,
                  const std::vector<EngineResult>& engines, const std::vector<PageResult>& pages) {
-    std::printf("cpu offers:%s%s%s; SONTRA52_FORCE_SCALAR %s; dot count: %s\n", path.sse41 ? " sse4.1" : "",
-                path.avx2 ? " avx2" : "", path.avx512 ? " avx512" : "", path.forceScalar ? "=1" : "not set",
+    std::printf("cpu offers:%s%s%s; SONTRA52_FORCE_SCALAR%s; dot count: %s\n", path.sse41 ? " sse4.1" : "",
+                path.avx2 ? " avx2" : "", path.avx512 ? " avx512" : "", path.forceScalar ? "=1" : " not set",
                 DotCountUsesPopcnt() ? "popcnt" : "portable");
-    std::printf("library path: chosen by the library at run time; the best this CPU offers: %s\n",
-                BestOfferedPath(path).c_str());
+    if (path.forceScalar) {
+        std::printf("library path: scalar reference, forced\n");
+    } else {
+        std::printf("library path: chosen by the library at run time; the best this CPU offers: %s\n",
+                    BestOfferedPath(path).c_str());
+    }
     std::printf("engine page %d x %d, set-up best of %d\n", width, rows, repeat);
     int nameWidth = 4;
     for (const EngineResult& e : engines) nameWidth = std::max(nameWidth, static_cast<int>(e.mode.size()));
