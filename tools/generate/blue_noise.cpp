@@ -684,6 +684,12 @@ void RefineAcross(std::vector<uint16_t>* ranks, int width, int height, const std
             for (int x = 0; x < width; ++x) er[x * count] += sign * hr[((x - cx) & (width - 1)) * count];
         }
     };
+    // Where h(q - p) of the first level lies in `kernels`; p on row py.
+    auto offset = [&](int32_t p, int py, int32_t q) {
+        int dy = q / width - py;
+        if (dy < 0) dy += height;
+        return (static_cast<size_t>(dy) * width + ((q - p) & (width - 1))) * count;
+    };
     auto inMinority = [&](int l, int32_t cell) { return ((*ranks)[cell] < levels[l].dots) != upper[l]; };
     for (int l = 0; l < count; ++l) {
         for (int32_t c = 0; c < cells; ++c) {
@@ -737,9 +743,7 @@ void RefineAcross(std::vector<uint16_t>* ranks, int width, int height, const std
                         if (i < levels[l].dots && levels[l].dots <= run.first) active[actives++] = l;
                     }
                     for (const int32_t q : run.cells) {
-                        int dy = q / width - py;
-                        if (dy < 0) dy += height;
-                        const size_t d = (static_cast<size_t>(dy) * width + ((q - p) & (width - 1))) * count;
+                        const size_t d = offset(p, py, q);
                         const int64_t* eq = energies.data() + static_cast<size_t>(q) * count;
                         int64_t total = 0;
                         bool allowed = true;
@@ -757,9 +761,7 @@ void RefineAcross(std::vector<uint16_t>* ranks, int width, int height, const std
                 }
                 if (bestRank < 0) continue;
                 const int32_t q = cellAt[bestRank];
-                int dy = q / width - py;
-                if (dy < 0) dy += height;
-                const size_t d = (static_cast<size_t>(dy) * width + ((q - p) & (width - 1))) * count;
+                const size_t d = offset(p, py, q);
                 for (int l = 0; l < count; ++l) {
                     if (i < levels[l].dots && levels[l].dots <= bestRank) {
                         totals[l] +=
