@@ -737,6 +737,14 @@ void RefineAcross(std::vector<uint16_t>* ranks, int width, int height, const std
                 int64_t best = 0;
                 int32_t bestRank = -1;
                 for (const Run& run : runs) {
+                    // What each level may still rise by (a fall is always allowed).
+                    int64_t room[kMaxBandLevels];
+                    int64_t weight[kMaxBandLevels];
+                    for (int l = 0; l < count; ++l) {
+                        const bool limited = levels[l].limit < std::numeric_limits<int64_t>::max();
+                        room[l] = limited ? std::max<int64_t>(0, levels[l].limit - totals[l]) : levels[l].limit;
+                        weight[l] = levels[l].weight;
+                    }
                     int active[kMaxBandLevels];
                     int actives = 0;
                     for (int l = 0; l < count; ++l) {
@@ -746,14 +754,14 @@ void RefineAcross(std::vector<uint16_t>* ranks, int width, int height, const std
                         const size_t d = offset(p, py, q);
                         const int64_t* eq = energies.data() + static_cast<size_t>(q) * count;
                         int64_t total = 0;
-                        bool allowed = true;
+                        bool over = false;
                         for (int a = 0; a < actives; ++a) {
                             const int l = active[a];
                             const int64_t c = sign[l] * eq[l] - 2 * kernels[d + l] + base[l];
-                            allowed = allowed && (c <= 0 || totals[l] + c <= levels[l].limit);
-                            total += levels[l].weight * c;
+                            over |= c > room[l];
+                            total += weight[l] * c;
                         }
-                        if (allowed && total < best) {
+                        if (total < best && !over) {
                             best = total;
                             bestRank = (*ranks)[q];
                         }
