@@ -62,8 +62,8 @@ constexpr ColourPair kSixInkPairs[] = {
 // mixed halfway do not print the colour halfway. Dither and diffusion (whose
 // jitter reads the matrix) follow the dither matrices by a few hundredths:
 // the dots' overlap on the virtual printer changes with their arrangement.
-constexpr double kGrayMean = 1.06;
-constexpr double kGrayMax = 2.77;
+constexpr double kGrayMean = 1.07;
+constexpr double kGrayMax = 2.76;
 constexpr double kChromaMean = 1.0;
 constexpr double kChromaMax = 2.0;
 constexpr double kMethodsApart = 2.1;

@@ -33,6 +33,13 @@
 // principal frequency: its energy is the pattern's power below that
 // frequency, which is what the highlights show.
 //
+// Last, the levels the growth leaves highest (an eighth, three quarters) are
+// refined with the measure itself as the filter: its inverse transform over
+// the whole matrix, so a level's energy is its low-frequency power. A dot
+// ranked just below a level trades ranks with an empty cell ranked just
+// above where that lowers the weighted power of the levels between the two
+// ranks; the sets of all other levels stay as they were, so the levels nest.
+//
 // Energies are integers (weights scaled by 2^16), so every machine makes the
 // same choices, and below the weights each cell carries a key of a seeded
 // random order: no two cells ever tie, and the first dots, whose kernels
@@ -69,9 +76,14 @@ constexpr double kWeightScale = 65536.0;
 constexpr int kBlockCells = 32;
 // The low-band kernels' unit: energies stay far inside 64 bits.
 constexpr double kLowBandScale = 1 << 24;
-constexpr int kRefinePasses = 4;      // later passes find a few swaps only
-constexpr int64_t kEighthWeight = 3;  // against a quarter's 1
-constexpr int kRelaxReach = 2;        // vertical dot spacings a dot may move per pass
+constexpr int kRefinePasses = 2;  // per window; later passes find a few swaps only
+constexpr int kHighlightRounds = 3;
+constexpr int64_t kEighthWeight = 8;  // against a sixteenth's and a quarter's 1
+// What the refinement may let a sixteenth and a quarter rise to, a little
+// within their aims of 0.25 and 0.45.
+constexpr double kSixteenthLimit = 0.248;
+constexpr double kQuarterLimit = 0.44;
+constexpr int kRelaxReach = 2;  // vertical dot spacings a dot may move per pass
 constexpr int kRelaxPasses = 4;
 constexpr int kLevelPasses = 8;   // for levels relaxed together
 constexpr int kAnchorShare = 16;  // the anchor holds cells / 16 dots
@@ -629,102 +641,189 @@ std::vector<int64_t> LowBandKernel(int width, int height, int aspect, int32_t do
 struct BandLevel {
     int32_t dots = 0;
     int64_t weight = 1;
-    bool upper = false;
+    // No swap may raise the level's energy above this.
+    int64_t limit = std::numeric_limits<int64_t>::max();
     std::vector<int64_t> kernel;
-    std::vector<int64_t> energy;
 };
+
+constexpr int kMaxBandLevels = 4;
 
 // Lowers the measured low-frequency power of the levels by swapping ranks
 // across `boundary`: the cell of a rank in [from, boundary) trades ranks with
 // the cell of one in [boundary, to) where that lowers the weighted energies
-// of the levels the swap changes (those in between the two ranks). Levels
-// outside [from, to] keep their dot sets.
-void RefineAcross(std::vector<uint16_t>* ranks, int width, int height, std::vector<BandLevel>* levels, int32_t from,
-                  int32_t boundary, int32_t to) {
+// of the levels the swap changes (those in between the two ranks), and
+// raises none above its limit. Levels outside [from, to] keep their dot sets.
+// The levels' energies and kernels are kept side by side per cell: the
+// search reads them at scattered cells.
+struct SwapWindow {
+    int32_t from = 0;
+    int32_t boundary = 0;
+    int32_t to = 0;
+};
+
+void RefineAcross(std::vector<uint16_t>* ranks, int width, int height, const std::vector<BandLevel>& levels,
+                  const std::vector<SwapWindow>& windows, int passes) {
     const int32_t cells = width * height;
+    const int count = static_cast<int>(levels.size());
     std::vector<int32_t> cellAt(cells);
     for (int32_t c = 0; c < cells; ++c) cellAt[(*ranks)[c]] = c;
-    auto add = [&](BandLevel* level, int32_t cell, int64_t sign) {
+    std::vector<int64_t> kernels(static_cast<size_t>(cells) * count);
+    std::vector<int64_t> energies(static_cast<size_t>(cells) * count, 0);
+    bool upper[kMaxBandLevels] = {};
+    int64_t totals[kMaxBandLevels] = {};
+    for (int l = 0; l < count; ++l) {
+        upper[l] = 2 * levels[l].dots > cells;
+        for (int32_t c = 0; c < cells; ++c) kernels[static_cast<size_t>(c) * count + l] = levels[l].kernel[c];
+    }
+    auto add = [&](int l, int32_t cell, int64_t sign) {
         const int cx = cell % width;
         const int cy = cell / width;
         for (int y = 0; y < height; ++y) {
-            const int64_t* hr = level->kernel.data() + static_cast<size_t>((y - cy + height) % height) * width;
-            int64_t* er = level->energy.data() + static_cast<size_t>(y) * width;
-            for (int x = 0; x < width; ++x) er[x] += sign * hr[(x - cx) & (width - 1)];
+            const int64_t* hr = kernels.data() + static_cast<size_t>((y - cy + height) % height) * width * count + l;
+            int64_t* er = energies.data() + static_cast<size_t>(y) * width * count + l;
+            for (int x = 0; x < width; ++x) er[x * count] += sign * hr[((x - cx) & (width - 1)) * count];
         }
     };
-    for (BandLevel& level : *levels) {
-        level.upper = 2 * level.dots > cells;
-        level.energy.assign(cells, 0);
+    // Where h(q - p) of the first level lies in `kernels`; p on row py.
+    auto offset = [&](int32_t p, int py, int32_t q) {
+        int dy = q / width - py;
+        if (dy < 0) dy += height;
+        return (static_cast<size_t>(dy) * width + ((q - p) & (width - 1))) * count;
+    };
+    auto inMinority = [&](int l, int32_t cell) { return ((*ranks)[cell] < levels[l].dots) != upper[l]; };
+    for (int l = 0; l < count; ++l) {
         for (int32_t c = 0; c < cells; ++c) {
-            if (((*ranks)[c] < level.dots) != level.upper) add(&level, c, 1);
+            if (inMinority(l, c)) add(l, c, 1);
+        }
+        for (int32_t c = 0; c < cells; ++c) {
+            if (inMinority(l, c)) totals[l] += energies[static_cast<size_t>(c) * count + l];
         }
     }
-    auto between = [&](const BandLevel& level, int32_t a, int32_t b) {
-        const int dx = (b - a) & (width - 1);
-        int dy = b / width - a / width;
-        if (dy < 0) dy += height;
-        return level.kernel[static_cast<size_t>(dy) * width + dx];
-    };
-    // The change of one level when the cell of the lower rank leaves its dots
-    // and the other joins them.
-    auto change = [&](const BandLevel& level, int32_t leaving, int32_t joining) {
-        const int32_t out = level.upper ? joining : leaving;
-        const int32_t in = level.upper ? leaving : joining;
-        return 2 * (level.energy[in] - level.energy[out] - between(level, out, in) + level.kernel[0]);
-    };
-    for (int pass = 0; pass < kRefinePasses; ++pass) {
-        int32_t swaps = 0;
-        for (int32_t i = from; i < boundary; ++i) {
-            const int32_t p = cellAt[i];
-            int64_t best = 0;
-            int32_t bestRank = -1;
-            for (int32_t j = boundary; j < to; ++j) {
-                const int32_t q = cellAt[j];
-                int64_t total = 0;
-                for (const BandLevel& level : *levels) {
-                    if (i < level.dots && level.dots <= j) total += level.weight * change(level, p, q);
-                }
-                if (total < best) {
-                    best = total;
-                    bestRank = j;
-                }
-            }
-            if (bestRank < 0) continue;
-            const int32_t q = cellAt[bestRank];
-            for (BandLevel& level : *levels) {
-                if (i < level.dots && level.dots <= bestRank) {
-                    add(&level, level.upper ? q : p, -1);
-                    add(&level, level.upper ? p : q, 1);
-                }
-            }
-            std::swap(cellAt[i], cellAt[bestRank]);
-            (*ranks)[cellAt[i]] = static_cast<uint16_t>(i);
-            (*ranks)[cellAt[bestRank]] = static_cast<uint16_t>(bestRank);
-            ++swaps;
+    for (const auto& [from, boundary, to] : windows) {
+        // The candidates above the boundary in runs of ranks over which the same
+        // levels change, each run in cell order: the search then reads energies
+        // and kernels in order rather than at random.
+        struct Run {
+            int32_t first = 0;
+            int32_t end = 0;
+            std::vector<int32_t> cells;
+        };
+        std::vector<int32_t> cuts = {boundary, to};
+        for (const BandLevel& level : levels) {
+            if (level.dots > boundary && level.dots < to) cuts.push_back(level.dots);
         }
-        if (swaps == 0) break;
+        std::sort(cuts.begin(), cuts.end());
+        std::vector<Run> runs;
+        for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+            Run run{cuts[k], cuts[k + 1], std::vector<int32_t>(cellAt.begin() + cuts[k], cellAt.begin() + cuts[k + 1])};
+            std::sort(run.cells.begin(), run.cells.end());
+            runs.push_back(std::move(run));
+        }
+        // A swap of p (the lower rank) and q changes level l by
+        // twice(+-(e(q) - e(p)) - h(q - p) + h(0)), the sign + where the dots
+        // are the minority.
+        for (int pass = 0; pass < passes; ++pass) {
+            int32_t swaps = 0;
+            for (int32_t i = from; i < boundary; ++i) {
+                const int32_t p = cellAt[i];
+                const int py = p / width;
+                int64_t sign[kMaxBandLevels];
+                int64_t base[kMaxBandLevels];
+                for (int l = 0; l < count; ++l) {
+                    const int64_t ep = energies[static_cast<size_t>(p) * count + l];
+                    sign[l] = upper[l] ? -2 : 2;
+                    base[l] = 2 * kernels[l] - sign[l] * ep;
+                }
+                int64_t best = 0;
+                int32_t bestRank = -1;
+                for (const Run& run : runs) {
+                    // What each level may still rise by (a fall is always allowed).
+                    int64_t room[kMaxBandLevels];
+                    int64_t weight[kMaxBandLevels];
+                    for (int l = 0; l < count; ++l) {
+                        const bool limited = levels[l].limit < std::numeric_limits<int64_t>::max();
+                        room[l] = limited ? std::max<int64_t>(0, levels[l].limit - totals[l]) : levels[l].limit;
+                        weight[l] = levels[l].weight;
+                    }
+                    int active[kMaxBandLevels];
+                    int actives = 0;
+                    for (int l = 0; l < count; ++l) {
+                        if (i < levels[l].dots && levels[l].dots <= run.first) active[actives++] = l;
+                    }
+                    for (const int32_t q : run.cells) {
+                        const size_t d = offset(p, py, q);
+                        const int64_t* eq = energies.data() + static_cast<size_t>(q) * count;
+                        int64_t total = 0;
+                        bool over = false;
+                        for (int a = 0; a < actives; ++a) {
+                            const int l = active[a];
+                            const int64_t c = sign[l] * eq[l] - 2 * kernels[d + l] + base[l];
+                            over |= c > room[l];
+                            total += weight[l] * c;
+                        }
+                        if (total < best && !over) {
+                            best = total;
+                            bestRank = (*ranks)[q];
+                        }
+                    }
+                }
+                if (bestRank < 0) continue;
+                const int32_t q = cellAt[bestRank];
+                const size_t d = offset(p, py, q);
+                for (int l = 0; l < count; ++l) {
+                    if (i < levels[l].dots && levels[l].dots <= bestRank) {
+                        totals[l] +=
+                            sign[l] * energies[static_cast<size_t>(q) * count + l] - 2 * kernels[d + l] + base[l];
+                        add(l, upper[l] ? q : p, -1);
+                        add(l, upper[l] ? p : q, 1);
+                    }
+                }
+                std::swap(cellAt[i], cellAt[bestRank]);
+                (*ranks)[cellAt[i]] = static_cast<uint16_t>(i);
+                (*ranks)[cellAt[bestRank]] = static_cast<uint16_t>(bestRank);
+                for (Run& run : runs) {
+                    if (bestRank < run.first || bestRank >= run.end) continue;
+                    run.cells.erase(std::lower_bound(run.cells.begin(), run.cells.end(), q));
+                    run.cells.insert(std::lower_bound(run.cells.begin(), run.cells.end(), p), p);
+                }
+                ++swaps;
+            }
+            if (swaps == 0) break;
+        }
     }
 }
 
 // The refinement of the measured levels the growth leaves highest. An
-// eighth holds the sixteenth's dots, whose peak lies in its low band; its
-// new dots may trade ranks up to three eighths, weighed against a quarter,
-// which has room to spare. Three quarters trades an eighth either way.
+// eighth holds a sixteenth's dots, whose own peak lies in the eighth's low
+// band: the two are refined together, the eighth's new dots trading ranks up
+// to three eighths (a quarter weighed too, and held within its aim) and the
+// sixteenth's from 1/64 (held just within its aim), in rounds that let the
+// sixteenth first settle with the eighth's dots as they are. Three quarters
+// trades an eighth of the ranks either way.
 void RefineMeasuredLevels(std::vector<uint16_t>* ranks, int width, int height, int aspect) {
     const int32_t cells = width * height;
     // The measure's tiles must hold whole periods of the matrix.
     if (cells < 64 || 256 % width != 0 || (256 / aspect) % height != 0) return;
-    std::vector<BandLevel> highlights(2);
-    highlights[0].dots = cells / 8;
-    highlights[0].weight = kEighthWeight;
-    highlights[1].dots = cells / 4;
+    // The energy of a measured power p: p x cells x scale / (matrix copies per tile).
+    const double unit = cells * kLowBandScale * cells / (256.0 * (256 / aspect));
+    std::vector<BandLevel> highlights(3);
+    highlights[0].dots = cells / 16;
+    highlights[0].limit = static_cast<int64_t>(kSixteenthLimit * unit);
+    highlights[1].dots = cells / 8;
+    highlights[1].weight = kEighthWeight;
+    highlights[2].dots = cells / 4;
+    highlights[2].limit = static_cast<int64_t>(kQuarterLimit * unit);
     for (BandLevel& level : highlights) level.kernel = LowBandKernel(width, height, aspect, level.dots);
-    RefineAcross(ranks, width, height, &highlights, cells / 16, cells / 8, cells / 8 * 3);
+    std::vector<SwapWindow> windows;
+    for (int round = 0; round < kHighlightRounds; ++round) {
+        windows.push_back({cells / 64, cells / 16, cells / 8});
+        windows.push_back({cells / 64, cells / 8, cells / 8 * 3});
+    }
+    RefineAcross(ranks, width, height, highlights, windows, kRefinePasses);
     std::vector<BandLevel> shadows(1);
     shadows[0].dots = cells / 4 * 3;
     shadows[0].kernel = LowBandKernel(width, height, aspect, shadows[0].dots);
-    RefineAcross(ranks, width, height, &shadows, cells / 8 * 5, cells / 4 * 3, cells / 8 * 7);
+    RefineAcross(ranks, width, height, shadows, {{cells / 8 * 5, cells / 4 * 3, cells / 8 * 7}}, kRefinePasses);
 }
 
 }  // namespace
