@@ -1,6 +1,7 @@
-// The fast paths of the engines, one file per engine and feature level, each
-// compiled for its level by per-function target options so the library still
-// runs on any x86 CPU. Each gives exactly the bits of its reference.
+// The fast paths of the engines, a file per engine (with its levels), each
+// function compiled for its level by per-function target options so the
+// library still runs on any x86 CPU. Each gives exactly the bits of its
+// reference.
 #pragma once
 
 #include "engines/code_path.h"

@@ -106,8 +106,8 @@ TEST(BlueNoise, FirstRanksSpreadOverTheWholeTile) {
 }
 
 // The built-in matrices, as the toolkit embeds them: within 0.25 at 1/16
-// and 0.45 at 1/4 everywhere, below both plain void and cluster and error
-// diffusion at 1/8 (0.40, 0.35), within 0.45 at 3/4 on the square grid. The
+// and 0.45 at 1/4 and 3/4 everywhere, below both plain void and cluster and
+// error diffusion at 1/8 (0.40, 0.35) and within 0.25 there for 421. The
 // bounds are the figures reached, a little rounded up where a level misses
 // its aim.
 TEST(BlueNoise, BuiltInMatricesAreBlueAtEveryLevelAndWithoutDirection) {
@@ -121,8 +121,8 @@ TEST(BlueNoise, BuiltInMatricesAreBlueAtEveryLevelAndWithoutDirection) {
         int aspect;
         double low[5];  // bound on the low-frequency power at each level
     };
-    for (const Case& c : {Case{420, 1, {0.25, 0.28, 0.45, 0.96, 0.45}}, Case{421, 2, {0.25, 0.26, 0.45, 0.85, 0.48}},
-                          Case{422, 2, {0.25, 0.27, 0.45, 0.85, 0.48}}, Case{423, 1, {0.25, 0.29, 0.45, 0.95, 0.45}}}) {
+    for (const Case& c : {Case{420, 1, {0.25, 0.27, 0.45, 0.96, 0.45}}, Case{421, 2, {0.25, 0.25, 0.45, 0.85, 0.45}},
+                          Case{422, 2, {0.25, 0.26, 0.45, 0.85, 0.45}}, Case{423, 1, {0.25, 0.28, 0.45, 0.95, 0.45}}}) {
         SCOPED_TRACE(c.id);
         const PackBlock* block = FindBlock(DefaultPack(), BlockSpace::Requested, c.id);
         ASSERT_NE(block, nullptr);

@@ -50,7 +50,7 @@ private:
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 
@@ -63,6 +63,7 @@ struct PngDesign {
     std::vector<uint8_t> samples;       // packed rows as PNG stores them (16-bit big-endian)
     std::vector<png_color> palette;     // PNG_COLOR_TYPE_PALETTE only
     std::vector<uint8_t> paletteAlpha;  // tRNS for the palette
+    std::vector<uint8_t> iccProfile;    // iCCP, when not empty
 };
 
 inline void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -84,6 +85,10 @@ inline std::vector<uint8_t> EncodePng(const PngDesign& design) {
     if (!design.paletteAlpha.empty()) {
         png_set_tRNS(png, info, design.paletteAlpha.data(), static_cast<int>(design.paletteAlpha.size()), nullptr);
     }
+    if (!design.iccProfile.empty()) {
+        png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE, design.iccProfile.data(),
+                     static_cast<png_uint_32>(design.iccProfile.size()));
+    }
     png_write_info(png, info);
     const size_t rowBytes = design.samples.size() / design.height;
     std::vector<png_bytep> rows;
@@ -94,8 +99,10 @@ inline std::vector<uint8_t> EncodePng(const PngDesign& design) {
     return out;
 }
 
-// A baseline JPEG of 8-bit gray (components 1) or RGB (3) samples at quality 100.
-inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples) {
+// A baseline JPEG of 8-bit gray (components 1) or RGB (3) samples at quality
+// 100, with the given APP2 markers (their payloads) after the header.
+inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
+                                       const std::vector<std::vector<uint8_t>>& app2 = {}) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -110,6 +117,9 @@ inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, co
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
     jpeg_start_compress(&info, TRUE);
+    for (const std::vector<uint8_t>& marker : app2) {
+        jpeg_write_marker(&info, JPEG_APP0 + 2, marker.data(), static_cast<unsigned>(marker.size()));
+    }
     for (int y = 0; y < height; ++y) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + static_cast<size_t>(y) * width * components);
         jpeg_write_scanlines(&info, &row, 1);
@@ -131,6 +141,8 @@ struct TiffDesign {
     bool unassociatedAlpha = false;  // the last sample is alpha
     std::vector<uint8_t> samples;    // contiguous; 16-bit in host order
     std::vector<uint16_t> colormap;  // PHOTOMETRIC_PALETTE: 3 x 2^bits entries
+    // Tag 34675, when not empty.
+    std::vector<uint8_t> iccProfile;
 };
 
 inline void WriteTiff(const std::string& path, const TiffDesign& design) {
@@ -152,6 +164,10 @@ inline void WriteTiff(const std::string& path, const TiffDesign& design) {
         const size_t n = design.colormap.size() / 3;
         TIFFSetField(tiff, TIFFTAG_COLORMAP, design.colormap.data(), design.colormap.data() + n,
                      design.colormap.data() + 2 * n);
+    }
+    if (!design.iccProfile.empty()) {
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(design.iccProfile.size()),
+                     design.iccProfile.data());
     }
     const tmsize_t rowBytes = static_cast<tmsize_t>(design.samples.size() / design.height);
     for (int y = 0; y < design.height; ++y) {

@@ -97,6 +97,8 @@ TEST(BashCompletion, OffersCommandsOptionsAndValues) {
         {{"bench", "--r"}, {"--rows", "--repeat"}, "--width"},
         {{"pack", "ch"}, {"check"}, "list"},
         {{"pack", "check", "@"}, {"@default"}, ""},
+        {{"print", "--input-p"}, {"--input-profile"}, "--proof-profile"},
+        {{"make-table", "--intent", "re"}, {"relative"}, "perceptual"},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -64,6 +64,28 @@ std::vector<ChartPatch> RgbGrid(int steps) {
     return grid;
 }
 
+std::vector<ChartPatch> ColourRamps(int steps) {
+    static constexpr uint8_t kColours[kRampColours][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                                          {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
+    static constexpr const char* kNames[kRampColours] = {"red", "green", "blue", "cyan", "magenta", "yellow"};
+    std::vector<ChartPatch> ramps;
+    for (int c = 0; c < kRampColours; ++c) {
+        for (int i = 0; i < 2 * steps - 1; ++i) {
+            ChartPatch patch;
+            for (int k = 0; k < 3; ++k) {
+                // White to the colour (tints), then the colour to black (shades).
+                const int full = kColours[c][k];
+                const int level =
+                    i < steps ? 255 - (255 - full) * i / (steps - 1) : full * (2 * steps - 2 - i) / (steps - 1);
+                patch.rgb[k] = static_cast<uint8_t>(level);
+            }
+            patch.name = std::string(kNames[c]) + " ramp " + std::to_string(i);
+            ramps.push_back(patch);
+        }
+    }
+    return ramps;
+}
+
 int32_t ChartWidth(const PrintMode& mode) { return kChartColumns * PatchDots(mode.xResolution); }
 
 bool MeasureChart(Session* session, const std::vector<ChartPatch>& patches, std::vector<Lab>* measured,

@@ -24,6 +24,11 @@ std::vector<ChartPatch> GrayRamp();
 std::vector<ChartPatch> ColourChecker();
 // steps^3 patches of an even RGB grid.
 std::vector<ChartPatch> RgbGrid(int steps);
+// Ramps of the primaries and secondaries (red, green, blue, cyan, magenta,
+// yellow), each from white through the full colour to black on the levels
+// of RgbGrid(steps): 2 steps - 1 patches per ramp, ramp after ramp.
+inline constexpr int kRampColours = 6;
+std::vector<ChartPatch> ColourRamps(int steps);
 
 // Side of a measured patch on paper, inches: large enough that the proof
 // gives a few dozen pixels inside the patch, away from its edges.

@@ -20,14 +20,17 @@ PrinterDesign DesignOfMode(const PrintModeChoice& mode) {
     return DesignOfPrinter(mode.inks, mode.record.mediumName == "Glossy");
 }
 
-bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* figures, std::string* error) {
+bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* figures, std::string* error,
+                 int rampSteps) {
     *figures = ColourFigures{};
     const bool colour = mode.mode.sourceFormat != 0;
     std::vector<ChartPatch> patches = GrayRamp();
     const size_t grays = patches.size();
+    const std::vector<ChartPatch> checkerPatches = ColourChecker();
+    const std::vector<ChartPatch> rampPatches = ColourRamps(rampSteps);
     if (colour) {
-        const std::vector<ChartPatch> checker = ColourChecker();
-        patches.insert(patches.end(), checker.begin(), checker.end());
+        patches.insert(patches.end(), checkerPatches.begin(), checkerPatches.end());
+        patches.insert(patches.end(), rampPatches.begin(), rampPatches.end());
     }
     std::vector<Lab> measured;
     if (!MeasureChartInMode(pack, mode, patches, &measured, error)) return false;
@@ -54,10 +57,11 @@ bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* f
     if (!colour) return true;
 
     CheckerFigures& checker = figures->checker;
-    const std::vector<ChartPatch> names = ColourChecker();
+    const std::vector<ChartPatch>& names = checkerPatches;
     const Inversion gamut = PrepareInversion(DesignOfMode(mode));
     std::vector<double> inside;
-    for (size_t i = grays; i < patches.size(); ++i) {
+    const size_t checkerEnd = grays + checkerPatches.size();
+    for (size_t i = grays; i < checkerEnd; ++i) {
         const ChartPatch& patch = names[i - grays];
         checker.measured.push_back(measured[i]);
         checker.wanted.push_back(WantedColour(patch.rgb, blackY));
@@ -78,6 +82,30 @@ bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* f
     std::sort(sorted.begin(), sorted.end());
     checker.deltaEP95 = sorted[static_cast<size_t>(0.95 * static_cast<double>(sorted.size() - 1) + 0.5)];
     checker.inGamutMean = Mean(inside);
+
+    RampFigures& ramps = figures->ramps;
+    ramps.measured.assign(measured.begin() + static_cast<std::ptrdiff_t>(checkerEnd), measured.end());
+    const size_t perRamp = ramps.measured.size() / kRampColours;
+    ramps.smallestFall = 1e9;
+    for (size_t r = 0; r < kRampColours; ++r) {
+        bool falls = true;
+        for (size_t i = r * perRamp + 1; i < (r + 1) * perRamp; ++i) {
+            const Lab& before = ramps.measured[i - 1];
+            const Lab& after = ramps.measured[i];
+            const double fall = before.l - after.l;
+            const double step = DeltaE2000(before, after);
+            if (!(fall > 0)) falls = false;
+            if (fall < ramps.smallestFall) {
+                ramps.smallestFall = fall;
+                ramps.smallestAt = rampPatches[i].name;
+            }
+            if (step > ramps.largestStep) {
+                ramps.largestStep = step;
+                ramps.largestAt = rampPatches[i].name;
+            }
+        }
+        if (falls) ++ramps.falling;
+    }
     return true;
 }
 

@@ -29,13 +29,29 @@ struct CheckerFigures {
     std::vector<std::string> outside;  // "name (dE)" of the others
 };
 
+// The colour ramps (ColourRamps): L* should fall at every step from white
+// through the colour to black, without flats or jumps.
+struct RampFigures {
+    std::vector<Lab> measured;          // per patch of ColourRamps(steps)
+    int falling = 0;                    // ramps whose L* falls at every step
+    double smallestFall = 0;            // smallest L* fall between neighbours (< 0: a rise)
+    double largestStep = 0;             // largest CIEDE2000 between neighbours
+    std::string smallestAt, largestAt;  // "ramp i"
+};
+
 struct ColourFigures {
     GrayFigures gray;
     CheckerFigures checker;  // empty for gray modes
+    RampFigures ramps;       // empty for gray modes
 };
 
-// Prints and measures the charts in one mode of the pack.
-bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* figures, std::string* error);
+// Levels of the colour ramps that colour-check prints (17 patches a ramp).
+inline constexpr int kCheckRampSteps = 9;
+
+// Prints and measures the charts in one mode of the pack; the colour ramps
+// on rampSteps levels.
+bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* figures, std::string* error,
+                 int rampSteps = kCheckRampSteps);
 
 // The virtual printer of a mode's ink set and medium, as the built-in tables
 // were made for it.

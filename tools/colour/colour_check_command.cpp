@@ -18,6 +18,11 @@ void PrintFigures(const PrintModeChoice& mode, const ColourFigures& f, bool deta
                     f.checker.inGamutMean);
     }
     std::printf("\n");
+    if (!f.ramps.measured.empty()) {
+        std::printf("    ramps: L* falls in %d/%d, smallest fall %.2f (%s), largest step dE00 %.2f (%s)\n",
+                    f.ramps.falling, kRampColours, f.ramps.smallestFall, f.ramps.smallestAt.c_str(),
+                    f.ramps.largestStep, f.ramps.largestAt.c_str());
+    }
     if (!f.checker.outside.empty()) {
         std::printf("    outside the gamut:");
         for (const std::string& name : f.checker.outside) std::printf(" %s;", name.c_str());
@@ -35,6 +40,12 @@ void PrintFigures(const PrintModeChoice& mode, const ColourFigures& f, bool deta
         const Lab& w = f.checker.wanted[i];
         std::printf("    %-14s L* %6.2f a* %6.2f b* %6.2f   wanted %6.2f %6.2f %6.2f   dE00 %5.2f\n",
                     checker[i].name.c_str(), m.l, m.a, m.b, w.l, w.a, w.b, f.checker.deltaE[i]);
+    }
+    const std::vector<ChartPatch> ramps = ColourRamps(kCheckRampSteps);
+    for (size_t i = 0; i < f.ramps.measured.size() && i < ramps.size(); ++i) {
+        const Lab& m = f.ramps.measured[i];
+        std::printf("    %-16s L* %6.2f a* %6.2f b* %6.2f  C* %6.2f\n", ramps[i].name.c_str(), m.l, m.a, m.b,
+                    Chroma(m));
     }
 }
 
@@ -57,7 +68,10 @@ int RunColourCheck(int argc, char** argv) {
                 "compares with the input, its black mapped onto the print's black. Shows\n"
                 "gray CIEDE2000 mean / max, gray chroma mean / max, whether L* rises at\n"
                 "every step, colour-checker CIEDE2000 mean / 95th percentile and the mean\n"
-                "over the patches inside the printer's gamut, naming the others.\n"
+                "over the patches inside the printer's gamut, naming the others; and ramps\n"
+                "of the primaries and secondaries from white through the colour to black:\n"
+                "in how many L* falls at every step, the smallest fall and the largest\n"
+                "step between neighbours (a flat or a jump).\n"
                 "--details lists every patch.\n",
                 stdout);
             return kExitOk;

@@ -185,11 +185,14 @@ double BlackFor(const Inversion& inversion, double grayComponent) {
     return inversion.black.k * t * t * (3 - 2 * t);
 }
 
-// Amounts with the caps of the forward model applied, as they are stored;
-// what the softened limit let pass over the ink limit is taken off the
-// colour inks.
 InkAmounts Stored(const PrinterDesign& design, const double x[kUnknowns]) {
-    InkAmounts a{x[0], x[1], x[2], x[3]};
+    return WithinLimits(design, {x[0], x[1], x[2], x[3]});
+}
+
+}  // namespace
+
+InkAmounts WithinLimits(const PrinterDesign& design, const InkAmounts& amounts) {
+    InkAmounts a = amounts;
     if (design.planes == 6) {
         const double cap = MaxPairAmount(a.k * 255) / 255;
         a.c = std::min(a.c, cap);
@@ -204,8 +207,6 @@ InkAmounts Stored(const PrinterDesign& design, const double x[kUnknowns]) {
     }
     return a;
 }
-
-}  // namespace
 
 PrinterDesign DesignOfPrinter(int32_t planes, bool glossy) {
     PrinterDesign design;

@@ -39,6 +39,12 @@ Lab AmountsColour(const PrinterDesign& design, const InkAmounts& amounts);
 // table's channel order (C, c, M, m, Y, K for six inks). Six-ink light bytes
 // differ between dither and error diffusion (SixInkNode); the dot-size class
 // matters only for diffusion.
+// The amounts with the caps of the forward model applied, as they are
+// stored: a six-ink pair beside black carries no more than the separation
+// bounds let it, and what lies over the ink limit is taken off the colour
+// inks.
+InkAmounts WithinLimits(const PrinterDesign& design, const InkAmounts& amounts);
+
 void AmountsToNode(const PrinterDesign& design, const InkAmounts& amounts, uint8_t* node, bool diffusion = false,
                    int dotClass = 350);
 

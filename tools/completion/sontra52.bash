@@ -1,7 +1,7 @@
 # bash completion for sontra52. Commands and options are read from the
 # program's own --help texts, so they follow whatever the installed command
 # offers; values are completed where a list exists (print modes, packs,
-# paper names, methods).
+# paper names, methods, intents, ICC profiles).
 
 _sontra52_options() {
     # Every --option and -o named in a command's help.
@@ -35,6 +35,12 @@ _sontra52() {
             return ;;
         --page)
             mapfile -t COMPREPLY < <(compgen -W "a3 a4 a5 a6 letter legal 4x6 5x7 8x10 10x15cm" -- "$current")
+            return ;;
+        --intent)
+            mapfile -t COMPREPLY < <(compgen -W "perceptual relative saturation absolute" -- "$current")
+            return ;;
+        --icc | --input-profile | --proof-profile)
+            mapfile -t COMPREPLY < <(compgen -f -X '!*.ic[cm]' -- "$current")
             return ;;
         -o | --output)
             mapfile -t COMPREPLY < <(compgen -f -- "$current")

@@ -67,9 +67,13 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kCutSigmas = 4.9;  // beyond, weights round to 0 at 2^16
 constexpr double kWeightScale = 65536.0;
 constexpr int kBlockCells = 32;
-constexpr int kRelaxReach = 2;  // vertical dot spacings a dot may move per pass
+// The low-band kernels' unit: energies stay far inside 64 bits.
+constexpr double kLowBandScale = 1 << 24;
+constexpr int kRefinePasses = 4;      // later passes find a few swaps only
+constexpr int64_t kEighthWeight = 3;  // against a quarter's 1
+constexpr int kRelaxReach = 2;        // vertical dot spacings a dot may move per pass
 constexpr int kRelaxPasses = 4;
-constexpr int kLevelPasses = 8;   // for levels relaxed together   // for levels relaxed together
+constexpr int kLevelPasses = 8;   // for levels relaxed together
 constexpr int kAnchorShare = 16;  // the anchor holds cells / 16 dots
 // Weights of the levels relaxed together: the anchor with twice its dots, and
 // the anchor, twice and four times its dots.
@@ -556,6 +560,173 @@ size_t NearestEnd(const std::vector<int32_t>& ends, int64_t count) {
     return best;
 }
 
+// The filter of the measured low-frequency power of one level: on the
+// 256-wide tiles the pattern is measured on (256 / aspect high, the matrix
+// repeated), each annulus wholly below the principal frequency weighs the
+// mean of its bins, the annuli alike, over g (1 - g). Its inverse transform
+// over the matrix, a toroidal kernel as wide as the matrix, makes the sum of
+// h(p - q) over the level's pairs of minority cells that power times one
+// factor common to all levels of the matrix, so the energies of levels add.
+std::vector<int64_t> LowBandKernel(int width, int height, int aspect, int32_t dots) {
+    const int32_t cells = width * height;
+    const double share = static_cast<double>(std::min(dots, cells - dots)) / cells;
+    const int tileW = 256;
+    const int tileH = 256 / aspect;
+    const double below = std::sqrt(share / aspect) * tileW;
+    const double vScale = static_cast<double>(tileW) / (static_cast<double>(tileH) * aspect);
+    // Bins of each annulus on the tile, counted whether the matrix reaches them or not.
+    std::vector<int> binsIn(static_cast<size_t>(below + 2), 0);
+    for (int sv = -tileH / 2 + 1; sv <= tileH / 2; ++sv) {
+        for (int su = -tileW / 2 + 1; su <= tileW / 2; ++su) {
+            const double r = std::sqrt(static_cast<double>(su * su) + sv * vScale * sv * vScale);
+            const auto k = static_cast<size_t>(r + 0.5);
+            if (k < binsIn.size()) ++binsIn[k];
+        }
+    }
+    int annuli = 0;
+    while (annuli + 1.5 <= below) ++annuli;
+    std::vector<int64_t> kernel(static_cast<size_t>(cells), 0);
+    if (annuli == 0) return kernel;
+    // h = sum over the matrix's bins (u, v) of weight x cos, which splits as
+    // the weights are even in u: h(x, y) = sum_v cos(v y) C_v(x).
+    std::vector<double> cosW(width);
+    std::vector<double> cosH(height);
+    double sine = 0;
+    for (int i = 0; i < width; ++i) SinCos(2 * kPi * i / width, &sine, &cosW[i]);
+    for (int i = 0; i < height; ++i) SinCos(2 * kPi * i / height, &sine, &cosH[i]);
+    std::vector<double> h(static_cast<size_t>(cells), 0.0);
+    std::vector<double> column(width);
+    const int stepU = tileW / width;
+    const int stepV = tileH / height;
+    for (int v = 0; v < height; ++v) {
+        const int sv = (v <= height / 2 ? v : v - height) * stepV;
+        std::fill(column.begin(), column.end(), 0.0);
+        bool any = false;
+        for (int u = 0; u < width; ++u) {
+            const int su = (u <= width / 2 ? u : u - width) * stepU;
+            const double r = std::sqrt(static_cast<double>(su * su) + sv * vScale * sv * vScale);
+            const auto k = static_cast<size_t>(r + 0.5);
+            if (k == 0 || static_cast<double>(k) + 0.5 > below) continue;
+            const double w = 1.0 / binsIn[k];
+            for (int x = 0; x < width; ++x) column[x] += w * cosW[(static_cast<int64_t>(u) * x) % width];
+            any = true;
+        }
+        if (!any) continue;
+        for (int y = 0; y < height; ++y) {
+            const double c = cosH[(static_cast<int64_t>(v) * y) % height];
+            double* row = h.data() + static_cast<size_t>(y) * width;
+            for (int x = 0; x < width; ++x) row[x] += c * column[x];
+        }
+    }
+    const double scale = kLowBandScale / (annuli * share * (1 - share));
+    for (int32_t i = 0; i < cells; ++i) kernel[i] = static_cast<int64_t>(std::floor(h[i] * scale + 0.5));
+    return kernel;
+}
+
+// One measured level under refinement: its filtered energy over its
+// minority (the dots up to half the cells, the empty cells beyond; the
+// energy of one is the other's with its sign turned).
+struct BandLevel {
+    int32_t dots = 0;
+    int64_t weight = 1;
+    bool upper = false;
+    std::vector<int64_t> kernel;
+    std::vector<int64_t> energy;
+};
+
+// Lowers the measured low-frequency power of the levels by swapping ranks
+// across `boundary`: the cell of a rank in [from, boundary) trades ranks with
+// the cell of one in [boundary, to) where that lowers the weighted energies
+// of the levels the swap changes (those in between the two ranks). Levels
+// outside [from, to] keep their dot sets.
+void RefineAcross(std::vector<uint16_t>* ranks, int width, int height, std::vector<BandLevel>* levels, int32_t from,
+                  int32_t boundary, int32_t to) {
+    const int32_t cells = width * height;
+    std::vector<int32_t> cellAt(cells);
+    for (int32_t c = 0; c < cells; ++c) cellAt[(*ranks)[c]] = c;
+    auto add = [&](BandLevel* level, int32_t cell, int64_t sign) {
+        const int cx = cell % width;
+        const int cy = cell / width;
+        for (int y = 0; y < height; ++y) {
+            const int64_t* hr = level->kernel.data() + static_cast<size_t>((y - cy + height) % height) * width;
+            int64_t* er = level->energy.data() + static_cast<size_t>(y) * width;
+            for (int x = 0; x < width; ++x) er[x] += sign * hr[(x - cx) & (width - 1)];
+        }
+    };
+    for (BandLevel& level : *levels) {
+        level.upper = 2 * level.dots > cells;
+        level.energy.assign(cells, 0);
+        for (int32_t c = 0; c < cells; ++c) {
+            if (((*ranks)[c] < level.dots) != level.upper) add(&level, c, 1);
+        }
+    }
+    auto between = [&](const BandLevel& level, int32_t a, int32_t b) {
+        const int dx = (b - a) & (width - 1);
+        int dy = b / width - a / width;
+        if (dy < 0) dy += height;
+        return level.kernel[static_cast<size_t>(dy) * width + dx];
+    };
+    // The change of one level when the cell of the lower rank leaves its dots
+    // and the other joins them.
+    auto change = [&](const BandLevel& level, int32_t leaving, int32_t joining) {
+        const int32_t out = level.upper ? joining : leaving;
+        const int32_t in = level.upper ? leaving : joining;
+        return 2 * (level.energy[in] - level.energy[out] - between(level, out, in) + level.kernel[0]);
+    };
+    for (int pass = 0; pass < kRefinePasses; ++pass) {
+        int32_t swaps = 0;
+        for (int32_t i = from; i < boundary; ++i) {
+            const int32_t p = cellAt[i];
+            int64_t best = 0;
+            int32_t bestRank = -1;
+            for (int32_t j = boundary; j < to; ++j) {
+                const int32_t q = cellAt[j];
+                int64_t total = 0;
+                for (const BandLevel& level : *levels) {
+                    if (i < level.dots && level.dots <= j) total += level.weight * change(level, p, q);
+                }
+                if (total < best) {
+                    best = total;
+                    bestRank = j;
+                }
+            }
+            if (bestRank < 0) continue;
+            const int32_t q = cellAt[bestRank];
+            for (BandLevel& level : *levels) {
+                if (i < level.dots && level.dots <= bestRank) {
+                    add(&level, level.upper ? q : p, -1);
+                    add(&level, level.upper ? p : q, 1);
+                }
+            }
+            std::swap(cellAt[i], cellAt[bestRank]);
+            (*ranks)[cellAt[i]] = static_cast<uint16_t>(i);
+            (*ranks)[cellAt[bestRank]] = static_cast<uint16_t>(bestRank);
+            ++swaps;
+        }
+        if (swaps == 0) break;
+    }
+}
+
+// The refinement of the measured levels the growth leaves highest. An
+// eighth holds the sixteenth's dots, whose peak lies in its low band; its
+// new dots may trade ranks up to three eighths, weighed against a quarter,
+// which has room to spare. Three quarters trades an eighth either way.
+void RefineMeasuredLevels(std::vector<uint16_t>* ranks, int width, int height, int aspect) {
+    const int32_t cells = width * height;
+    // The measure's tiles must hold whole periods of the matrix.
+    if (cells < 64 || 256 % width != 0 || (256 / aspect) % height != 0) return;
+    std::vector<BandLevel> highlights(2);
+    highlights[0].dots = cells / 8;
+    highlights[0].weight = kEighthWeight;
+    highlights[1].dots = cells / 4;
+    for (BandLevel& level : highlights) level.kernel = LowBandKernel(width, height, aspect, level.dots);
+    RefineAcross(ranks, width, height, &highlights, cells / 16, cells / 8, cells / 8 * 3);
+    std::vector<BandLevel> shadows(1);
+    shadows[0].dots = cells / 4 * 3;
+    shadows[0].kernel = LowBandKernel(width, height, aspect, shadows[0].dots);
+    RefineAcross(ranks, width, height, &shadows, cells / 8 * 5, cells / 4 * 3, cells / 8 * 7);
+}
+
 }  // namespace
 
 std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design) {
@@ -629,6 +800,7 @@ std::vector<uint16_t> VoidAndClusterRanks(const BlueNoiseDesign& design) {
             ranks[cluster] = static_cast<uint16_t>(count - 1);
         }
     }
+    RefineMeasuredLevels(&ranks, design.width, design.height, aspect);
     return ranks;
 }
 

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "colour/gamut_mapping.h"
 #include "colour/printer_inversion.h"
 #include "generate/printer_model.h"
 
@@ -30,14 +31,26 @@ const Inversion& CachedInversion(int planes, bool glossy, double blackStart) {
     return found->second;
 }
 
-// The inverted amounts of every node of the 17-point grid, once per printer.
+// The colour inks' gamut and sRGB's, once per printer.
+const GamutMapping& CachedMapping(const Inversion& inversion) {
+    static std::map<const Inversion*, GamutMapping> cache;
+    auto found = cache.find(&inversion);
+    if (found == cache.end()) found = cache.emplace(&inversion, PrepareGamutMapping(inversion)).first;
+    return found->second;
+}
+
+// The inverted amounts of every node of the 17-point grid, once per printer:
+// colours beyond the gamut's knee are rendered perceptually first (black
+// alone has no gamut to map into).
 InkAmounts CachedAmounts(const Inversion& inversion, int r, int g, int b) {
     static std::map<std::pair<const Inversion*, int>, InkAmounts> cache;
     const auto key = std::make_pair(&inversion, (r << 16) | (g << 8) | b);
     auto found = cache.find(key);
     if (found == cache.end()) {
         const uint8_t rgb[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
-        found = cache.emplace(key, InvertColour(inversion, WantedColour(rgb, inversion.blackY), nullptr)).first;
+        const Lab wanted = WantedColour(rgb, inversion.blackY);
+        const Lab rendered = inversion.design.planes > 1 ? MapIntoGamut(CachedMapping(inversion), wanted) : wanted;
+        found = cache.emplace(key, InvertColour(inversion, rendered, nullptr)).first;
     }
     return found->second;
 }

@@ -1,4 +1,5 @@
-// Decoded images: 8-bit gray or RGB, rows top to bottom, no padding.
+// Decoded images: 8-bit gray or RGB, rows top to bottom, no padding, with
+// the ICC profile the file carried and, for 16-bit files, the full samples.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,14 @@ struct Image {
     int32_t height = 0;
     int32_t channels = 0;         // 1 gray, 3 RGB
     std::vector<uint8_t> pixels;  // width x height x channels bytes
+    // The embedded ICC profile (PNG iCCP, JPEG APP2, TIFF tag 34675), as
+    // stored; empty when the file has none.
+    std::vector<uint8_t> iccProfile;
+    // Why the reader dropped an embedded profile it found; empty otherwise.
+    std::string iccProblem;
+    // For 16-bit files, the same samples at full depth (alpha composited onto
+    // white like pixels), so a colour conversion can round once; else empty.
+    std::vector<uint16_t> wideSamples;
 };
 
 // Readers refuse images beyond this many pixels (and their buffers with it).
@@ -52,5 +61,9 @@ inline uint8_t Luminance(uint32_t r, uint32_t g, uint32_t b) {
 inline uint8_t OverWhite(uint32_t c, uint32_t a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
 // A 16-bit sample reduced to 8 bits, rounded.
 inline uint8_t Reduce16(uint32_t v) { return static_cast<uint8_t>((v * 255 + 32767) / 65535); }
+// c over white with coverage a, both 16-bit, rounded.
+inline uint16_t OverWhite16(uint64_t c, uint64_t a) {
+    return static_cast<uint16_t>((c * a + 65535 * (65535 - a) + 32767) / 65535);
+}
 
 }  // namespace sontra52::tools

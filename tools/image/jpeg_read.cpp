@@ -40,6 +40,46 @@ void OnMessage(j_common_ptr info, int level) {
     if (level < 0) OnError(info);
 }
 
+// An ICC profile too large for one marker is split over several APP2
+// markers, each "ICC_PROFILE\0", its sequence number (1..count) and the count.
+constexpr unsigned kIccMarker = JPEG_APP0 + 2;
+constexpr uint8_t kIccSignature[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+constexpr size_t kIccHeader = sizeof kIccSignature + 2;
+
+// Joins the chunks in sequence order; on a missing, repeated or inconsistent
+// chunk the profile is dropped and *problem says why.
+void CollectProfile(jpeg_decompress_struct* info, std::vector<uint8_t>* profile, std::string* problem) {
+    std::vector<const jpeg_marker_struct*> chunks;
+    int count = 0;
+    for (jpeg_saved_marker_ptr m = info->marker_list; m != nullptr; m = m->next) {
+        if (m->marker != kIccMarker || m->data_length < kIccHeader ||
+            std::memcmp(m->data, kIccSignature, sizeof kIccSignature) != 0) {
+            continue;
+        }
+        const int sequence = m->data[12];
+        const int total = m->data[13];
+        if (count == 0) {
+            count = total;
+            chunks.assign(static_cast<size_t>(total), nullptr);
+        }
+        if (total != count || sequence < 1 || sequence > count || chunks[sequence - 1] != nullptr) {
+            *problem = "the ICC profile's APP2 markers are inconsistent";
+            return;
+        }
+        chunks[sequence - 1] = m;
+    }
+    if (chunks.empty()) return;
+    for (const jpeg_marker_struct* chunk : chunks) {
+        if (chunk == nullptr) {
+            *problem = "a part of the ICC profile's APP2 markers is missing";
+            return;
+        }
+    }
+    for (const jpeg_marker_struct* chunk : chunks) {
+        profile->insert(profile->end(), chunk->data + kIccHeader, chunk->data + chunk->data_length);
+    }
+}
+
 // C-style, so that the longjmp of an error passes no destructors.
 // The saved markers live until jpeg_finish_decompress, so *orientation is
 // read before it.
@@ -50,7 +90,10 @@ bool Decode(jpeg_decompress_struct* info, ErrorManager* errors, const uint8_t* d
     *created = true;
     jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);  // EXIF, for the orientation
     jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(info, kIccMarker, 0xFFFF);
     jpeg_read_header(info, TRUE);
+    // The saved markers go with the decompressed image: collect them now.
+    CollectProfile(info, &image->iccProfile, &image->iccProblem);
     const bool gray = info->jpeg_color_space == JCS_GRAYSCALE;
     if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
         *error = "CMYK JPEG images are not supported";

@@ -65,6 +65,49 @@ bool IsGray(TIFF* tiff) {
            samples - extraCount == 1;
 }
 
+// Tag 34675 holds the ICC profile as stored.
+void CopyProfile(TIFF* tiff, std::vector<uint8_t>* profile) {
+    uint32_t length = 0;
+    const uint8_t* data = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &data) && data != nullptr) {
+        profile->assign(data, data + length);
+    }
+}
+
+// Plain 16-bit RGB or gray (stripped, contiguous, no alpha, stored top to
+// bottom): the samples at full depth, for the colour conversion. Anything
+// else has only what the RGBA interface gives.
+void ReadWideSamples(TIFF* tiff, Image* image) {
+    uint16_t bits = 0;
+    uint16_t samples = 0;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t photometric = 0;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    const bool known = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
+    const bool rgb = photometric == PHOTOMETRIC_RGB && samples == 3;
+    const bool gray = photometric == PHOTOMETRIC_MINISBLACK && samples == 1;
+    if (!known || bits != 16 || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT ||
+        TIFFIsTiled(tiff) || !(rgb || gray) || samples != image->channels) {
+        return;
+    }
+    // Strip by strip: the RGBA interface has read past the start already.
+    std::vector<uint16_t> wide(static_cast<size_t>(image->width) * image->height * samples);
+    const size_t bytes = wide.size() * 2;
+    size_t at = 0;
+    for (uint32_t strip = 0; strip < TIFFNumberOfStrips(tiff) && at < bytes; ++strip) {
+        const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, reinterpret_cast<uint8_t*>(wide.data()) + at,
+                                                  static_cast<tmsize_t>(bytes - at));
+        if (got < 0) return;
+        at += static_cast<size_t>(got);
+    }
+    if (at != bytes) return;
+    image->wideSamples = std::move(wide);
+}
+
 }  // namespace
 
 bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error) {
@@ -92,6 +135,7 @@ bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error
     const bool gray = IsGray(tiff);
     std::string sizeError;
     if (!AllocateImage(width, height, gray ? 1 : 3, image, &sizeError)) return fail(sizeError);
+    CopyProfile(tiff, &image->iccProfile);
     std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
     // Asked for the file's own orientation, libtiff hands the pixels over as
     // stored; it would only flip, never turn, for the others. Orient() below
@@ -102,6 +146,7 @@ bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error
     if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), orientation, 1)) {
         return fail("damaged TIFF");
     }
+    ReadWideSamples(tiff, image);
     TIFFClose(tiff);
     // The RGBA interface hands back premultiplied alpha: over white adds 255 - a.
     for (size_t i = 0; i < raster.size(); ++i) {
@@ -118,6 +163,8 @@ bool ReadTiff(const uint8_t* data, size_t size, Image* image, std::string* error
             image->pixels[3 * i + 2] = static_cast<uint8_t>(b > 255 ? 255 : b);
         }
     }
+    // The RGBA interface truncates 16 bits; round them like the other readers.
+    for (size_t i = 0; i < image->wideSamples.size(); ++i) image->pixels[i] = Reduce16(image->wideSamples[i]);
     Orient(image, orientation);
     return true;
 }

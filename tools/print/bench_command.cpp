@@ -220,11 +220,15 @@ void PrintJson(const CodePath& path, int32_t width, int32_t rows, const std::vec
 
 void PrintTables(const CodePath& path, int32_t width, int32_t rows, int32_t repeat,
                  const std::vector<EngineResult>& engines, const std::vector<PageResult>& pages) {
-    std::printf("cpu offers:%s%s%s; SONTRA52_FORCE_SCALAR %s; dot count: %s\n", path.sse41 ? " sse4.1" : "",
-                path.avx2 ? " avx2" : "", path.avx512 ? " avx512" : "", path.forceScalar ? "=1" : "not set",
+    std::printf("cpu offers:%s%s%s; SONTRA52_FORCE_SCALAR%s; dot count: %s\n", path.sse41 ? " sse4.1" : "",
+                path.avx2 ? " avx2" : "", path.avx512 ? " avx512" : "", path.forceScalar ? "=1" : " not set",
                 DotCountUsesPopcnt() ? "popcnt" : "portable");
-    std::printf("library path: chosen by the library at run time; the best this CPU offers: %s\n",
-                BestOfferedPath(path).c_str());
+    if (path.forceScalar) {
+        std::printf("library path: scalar reference, forced\n");
+    } else {
+        std::printf("library path: chosen by the library at run time; the best this CPU offers: %s\n",
+                    BestOfferedPath(path).c_str());
+    }
     std::printf("engine page %d x %d, set-up best of %d\n", width, rows, repeat);
     int nameWidth = 4;
     for (const EngineResult& e : engines) nameWidth = std::max(nameWidth, static_cast<int>(e.mode.size()));

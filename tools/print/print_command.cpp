@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "colour/profile_proof.h"
 #include "commands.h"
 #include "common/args.h"
 #include "common/output_file.h"
@@ -17,7 +18,9 @@
 #include "common/progress.h"
 #include "common/session.h"
 #include "image/image.h"
+#include "image/input_profile.h"
 #include "image/scale.h"
+#include "pack/file_io.h"
 #include "print/media_sizes.h"
 #include "print/pack_option.h"
 #include "print/page_layout.h"
@@ -64,9 +67,65 @@ constexpr const char* kUsage =
     "                           laid out inside margins\n"
     "                           (default: the image's own size, one pixel per\n"
     "                           row, widened for unequal resolutions)\n"
+    "  --input-profile FILE     the ICC profile of the inputs, over the one they\n"
+    "                           embed (inputs without either are sRGB)\n"
+    "  --proof-profile FILE     proof through this CMYK output profile: the one\n"
+    "                           the colour table was made for (make-table --icc)\n"
     "  -j N                     use N threads: N inputs at a time, or the stages\n"
     "                           of one page at once when there are fewer inputs\n"
     "  --quiet                  no progress bar\n";
+
+// Input and proof profiles, named on the command line.
+struct ColourOptions {
+    std::string inputProfilePath;
+    std::string proofProfilePath;
+    std::vector<uint8_t> inputProfile;  // bytes, read once before the first page
+    std::vector<uint8_t> proofProfile;
+    ProofProfile proof;  // opened from proofProfile
+};
+
+// Takes --input-profile and --proof-profile; false when the argument is
+// neither, *status kExitUsage on a missing value.
+bool TakeColourOption(ArgCursor* cursor, ColourOptions* colour, int* status) {
+    std::string error;
+    std::string* target = nullptr;
+    std::string value;
+    if (TakeOption(cursor, "--input-profile", &value, &error)) {
+        target = &colour->inputProfilePath;
+    } else if (TakeOption(cursor, "--proof-profile", &value, &error)) {
+        target = &colour->proofProfilePath;
+    } else {
+        return false;
+    }
+    if (!error.empty() || value.empty()) {
+        ReportError(error.empty() ? std::string("an empty profile path") : error);
+        *status = kExitUsage;
+    }
+    *target = value;
+    return true;
+}
+
+bool ReadColourProfiles(ColourOptions* colour, std::string* error) {
+    auto read = [&](const std::string& path, std::vector<uint8_t>* bytes) {
+        if (path.empty()) return true;
+        if (!ReadWholeFile(path, bytes, error)) return false;
+        if (bytes->empty()) *error = path + ": the file is empty";
+        return !bytes->empty();
+    };
+    if (!read(colour->inputProfilePath, &colour->inputProfile) ||
+        !read(colour->proofProfilePath, &colour->proofProfile)) {
+        return false;
+    }
+    if (!colour->inputProfile.empty() && !CheckInputProfile(colour->inputProfile, error)) {
+        *error = colour->inputProfilePath + ": " + *error;
+        return false;
+    }
+    if (!colour->proofProfile.empty() && !OpenProofProfile(colour->proofProfile, &colour->proof, error)) {
+        *error = colour->proofProfilePath + ": " + *error;
+        return false;
+    }
+    return true;
+}
 
 struct PrintOptions {
     std::vector<std::string> inputs;
@@ -79,6 +138,7 @@ struct PrintOptions {
     PageRequest page;
     int32_t jobs = 1;
     bool quiet = false;
+    ColourOptions colour;
 };
 
 constexpr const char* kStandardInput = "-";
@@ -218,6 +278,7 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
             if (!error.empty() || !ParseInt(value, 1, 256, &options->jobs)) return bad("-j");
         } else if (TakeFlag(&cursor, "--quiet") || TakeFlag(&cursor, "-q")) {
             options->quiet = true;
+        } else if (TakeColourOption(&cursor, &options->colour, &status)) {
         } else if (arg[0] == '-' && arg[1] != '\0') {
             ReportError(std::string("unknown option '") + arg + "' (see sontra52 print --help)");
             return kExitUsage;
@@ -265,6 +326,7 @@ SessionOptions MakeSessionOptions(const PrintModeChoice& choice, const PrintOpti
 struct InputResult {
     bool ok = false;
     std::string error;
+    std::string warning;
     PagePlacement placement;
     bool turned = false;  // the image was turned to the paper
     PageOutput output;
@@ -291,6 +353,10 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
     const bool read = input == kStandardInput ? ReadImageStream(stdin, "standard input", &image, &result->error)
                                               : ReadImageFile(input, &image, &result->error);
     if (!read) return false;
+    if (!ConvertToSrgb(&image, context->options->colour.inputProfile, &result->warning, &result->error)) {
+        result->error = input + ": " + context->options->colour.inputProfilePath + ": " + result->error;
+        return false;
+    }
     image = context->mode->inks == 1 ? ToGray(image) : ToRgb(image);
     const PrintMode& mode = context->mode->mode;
     PageLayout layout;
@@ -328,6 +394,11 @@ bool PrintInput(PrintContext* context, const std::string& input, const std::stri
     pageOptions.openInstance = [&](Session* band, std::string* bandError) {
         return OpenSession(*context->pack, sessionOptions, band, bandError);
     };
+    if (context->options->colour.proof.transform) {
+        const PlaneImageFormat format = SessionImageFormat(session, result->placement.pageHeight);
+        pageOptions.proof = ProofBandsThroughProfile(context->options->colour.proof, format.planes, format.width,
+                                                     format.xResolution, format.yResolution);
+    }
     const bool printed = PrintPage(
         &session, result->placement.pageHeight,
         [&](int32_t first, int32_t count, uint8_t* out) { ReadPageRows(rows, first, count, out); }, outputBase,
@@ -362,6 +433,10 @@ int RunPrint(int argc, char** argv) {
     std::string error;
     PackModes packModes;
     if (!LoadPackModes(options.packPath, &packModes, &error)) {
+        ReportError(error);
+        return kExitFailure;
+    }
+    if (!ReadColourProfiles(&options.colour, &error)) {
         ReportError(error);
         return kExitFailure;
     }
@@ -412,6 +487,9 @@ int RunPrint(int argc, char** argv) {
 
     int status = kExitOk;
     for (size_t i = 0; i < results.size(); ++i) {
+        if (!results[i].warning.empty()) {
+            std::fprintf(stderr, "sontra52: warning: %s: %s\n", options.inputs[i].c_str(), results[i].warning.c_str());
+        }
         if (results[i].ok) {
             ReportInput(options.inputs[i], *mode, results[i]);
         } else {
