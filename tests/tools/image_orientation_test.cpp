@@ -87,6 +87,33 @@ TEST(ImageOrientation, TiffComesOutUprightForEveryOrientation) {
     }
 }
 
+// A 16-bit TIFF keeps its full-depth samples for colour conversion: they
+// must be turned with the pixels, sample for sample.
+TEST(ImageOrientation, SixteenBitSamplesTurnWithThePixels) {
+    ScratchDir dir;
+    std::vector<uint16_t> stored;
+    for (uint8_t v : kStored) stored.push_back(static_cast<uint16_t>(v * 257 + 3));  // not a multiple of 257
+    for (const OrientationCase& c : Cases()) {
+        SCOPED_TRACE(c.orientation);
+        testing::TiffDesign design;
+        design.width = 3;
+        design.height = 2;
+        design.samplesPerPixel = 1;
+        design.bitsPerSample = 16;
+        design.photometric = PHOTOMETRIC_MINISBLACK;
+        design.samples.assign(reinterpret_cast<const uint8_t*>(stored.data()),
+                              reinterpret_cast<const uint8_t*>(stored.data() + stored.size()));
+        design.orientation = c.orientation;
+        testing::WriteTiff(dir.File("wide.tif"), design);
+        Image image;
+        std::string error;
+        ASSERT_TRUE(ReadImageFile(dir.File("wide.tif"), &image, &error)) << error;
+        EXPECT_EQ(image.pixels, c.shown);
+        ASSERT_EQ(image.wideSamples.size(), c.shown.size());
+        for (size_t i = 0; i < c.shown.size(); ++i) EXPECT_EQ(image.wideSamples[i], c.shown[i] * 257 + 3) << i;
+    }
+}
+
 // JPEG is lossy: each stored pixel becomes a flat 16 x 16 block (one MCU),
 // and the block centres are compared.
 TEST(ImageOrientation, JpegFollowsItsExifOrientationInBothByteOrders) {

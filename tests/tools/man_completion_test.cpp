@@ -93,6 +93,7 @@ TEST(BashCompletion, OffersCommandsOptionsAndValues) {
          "photo-6ink-diffusion-720-glossy-vivid"},
         {{"print", "--pack", "@d"}, {"@default"}, ""},
         {{"print", "--page", "a"}, {"a3", "a4", "a5"}, "letter"},
+        {{"print", "--page", "1"}, {"10x15cm"}, "a4"},
         {{"modes", "--j"}, {"--json"}, ""},
         {{"bench", "--r"}, {"--rows", "--repeat"}, "--width"},
         {{"pack", "ch"}, {"check"}, "list"},

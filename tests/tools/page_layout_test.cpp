@@ -220,9 +220,11 @@ TEST(PageLayout, ArrangedImageIsTurnedCounterClockwiseThenCropped) {
         layout.rotate = c.rotate;
         layout.crop = c.crop;
         Image arranged = image;
+        arranged.wideSamples.assign(image.pixels.begin(), image.pixels.end());  // 16-bit twins of the pixels
         ArrangeImage(layout, &arranged);
         EXPECT_EQ(arranged.width, c.width);
         EXPECT_EQ(arranged.pixels, c.pixels);
+        EXPECT_EQ(arranged.wideSamples, std::vector<uint16_t>(c.pixels.begin(), c.pixels.end()));
     }
 }
 

@@ -104,7 +104,7 @@ TEST(PrintCommand, ErrorsGiveOneMessageAStatusAndNoFiles) {
         {"print " + flat + out + " --mode", "option --mode needs a value"},
         {"print " + flat + " " + flat + out, "two inputs are named 'flat'"},
         {"print " + flat + out + " --pack " + dir.File("missing.pack"), "missing.pack"},
-        {"print " + flat + out + " --page a9", "bad value 'a9' for --page"},
+        {"print " + flat + out + " --page a9", "bad value 'a9' for --page (a4, letter, legal, "},
         {"print " + flat + out + " --page 10x15ft", "bad value '10x15ft' for --page"},
         {"print " + flat + out + " --fill", "--fill needs a paper size (--page PAPER)"},
         {"print " + flat + out + " --margins 5mm", "--margins needs a paper size"},

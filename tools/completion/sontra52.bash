@@ -34,7 +34,10 @@ _sontra52() {
             mapfile -t COMPREPLY < <(compgen -W "1 4 6" -- "$current")
             return ;;
         --page)
-            mapfile -t COMPREPLY < <(compgen -W "a3 a4 a5 a6 letter legal 4x6 5x7 8x10 10x15cm" -- "$current")
+            # The paper names print lists when it is given one it does not know.
+            local papers
+            papers=$("$program" print --page '?' 2>&1 | sed -n 's/.*for --page (\(.*\), a PWG name.*/\1/p' | tr -d ,)
+            mapfile -t COMPREPLY < <(compgen -W "$papers" -- "$current")
             return ;;
         --intent)
             mapfile -t COMPREPLY < <(compgen -W "perceptual relative saturation absolute" -- "$current")

@@ -50,7 +50,11 @@ void Reorder(const Mapping& mapping, int32_t w, int32_t h, size_t channels, std:
 void Orient(Image* image, int32_t orientation) {
     if (orientation < 2 || orientation > 8) return;
     const Mapping mapping = kMappings[orientation];
-    Reorder(mapping, image->width, image->height, static_cast<size_t>(image->channels), &image->pixels);
+    const size_t channels = static_cast<size_t>(image->channels);
+    Reorder(mapping, image->width, image->height, channels, &image->pixels);
+    // The 16-bit samples, when the reader kept them, stay sample for sample
+    // with the pixels.
+    if (!image->wideSamples.empty()) Reorder(mapping, image->width, image->height, channels, &image->wideSamples);
     if (mapping.swap) std::swap(image->width, image->height);
 }
 

@@ -13,7 +13,8 @@ namespace sontra52::tools {
 // the way it is meant to be seen: 2 mirrored, 3 turned half way, 4 flipped,
 // 5 transposed, 6 turned a quarter clockwise, 7 transversed, 8 a quarter
 // counter-clockwise. Values 5 to 8 swap width and height; 1 and unknown
-// values leave the image as it is. Only the pixels and the size change.
+// values leave the image as it is. Only the pixels (with their 16-bit
+// samples) and the size change.
 void Orient(Image* image, int32_t orientation);
 
 // The Orientation tag (0x0112) of IFD0 in a JPEG APP1 segment's payload

@@ -74,24 +74,23 @@ void CopyProfile(TIFF* tiff, std::vector<uint8_t>* profile) {
     }
 }
 
-// Plain 16-bit RGB or gray (stripped, contiguous, no alpha, stored top to
-// bottom): the samples at full depth, for the colour conversion. Anything
-// else has only what the RGBA interface gives.
+// Plain 16-bit RGB or gray (stripped, contiguous, no alpha): the samples at
+// full depth and in stored order, like the pixels, for the colour
+// conversion; Orient() turns both. Anything else has only what the RGBA
+// interface gives.
 void ReadWideSamples(TIFF* tiff, Image* image) {
     uint16_t bits = 0;
     uint16_t samples = 0;
     uint16_t planar = PLANARCONFIG_CONTIG;
     uint16_t photometric = 0;
-    uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
     const bool known = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
     const bool rgb = photometric == PHOTOMETRIC_RGB && samples == 3;
     const bool gray = photometric == PHOTOMETRIC_MINISBLACK && samples == 1;
-    if (!known || bits != 16 || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT ||
-        TIFFIsTiled(tiff) || !(rgb || gray) || samples != image->channels) {
+    if (!known || bits != 16 || planar != PLANARCONFIG_CONTIG || TIFFIsTiled(tiff) || !(rgb || gray) ||
+        samples != image->channels) {
         return;
     }
     // Strip by strip: the RGBA interface has read past the start already.

@@ -141,18 +141,30 @@ bool LayoutPage(const PageRequest& request, int32_t imageWidth, int32_t imageHei
     return true;
 }
 
+namespace {
+
+// The crop's rows of a width-wide image of `channels` samples per pixel.
+template <typename Sample>
+void Crop(const ImageArea& crop, int32_t width, size_t channels, std::vector<Sample>* samples) {
+    const size_t rowSamples = static_cast<size_t>(crop.width) * channels;
+    std::vector<Sample> kept(rowSamples * crop.height);
+    for (int32_t y = 0; y < crop.height; ++y) {
+        const size_t from = (static_cast<size_t>(crop.y + y) * width + crop.x) * channels;
+        std::copy_n(samples->begin() + static_cast<std::ptrdiff_t>(from), rowSamples,
+                    kept.begin() + static_cast<std::ptrdiff_t>(rowSamples * y));
+    }
+    samples->swap(kept);
+}
+
+}  // namespace
+
 void ArrangeImage(const PageLayout& layout, Image* image) {
     if (layout.rotate) Orient(image, kQuarterCounterClockwise);
     const ImageArea& crop = layout.crop;
     if (crop.x == 0 && crop.y == 0 && crop.width == image->width && crop.height == image->height) return;
-    const size_t rowBytes = static_cast<size_t>(crop.width) * image->channels;
-    std::vector<uint8_t> kept(rowBytes * crop.height);
-    for (int32_t y = 0; y < crop.height; ++y) {
-        const size_t from = (static_cast<size_t>(crop.y + y) * image->width + crop.x) * image->channels;
-        std::copy_n(image->pixels.begin() + static_cast<std::ptrdiff_t>(from), rowBytes,
-                    kept.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
-    }
-    image->pixels.swap(kept);
+    const size_t channels = static_cast<size_t>(image->channels);
+    Crop(crop, image->width, channels, &image->pixels);
+    if (!image->wideSamples.empty()) Crop(crop, image->width, channels, &image->wideSamples);
     image->width = crop.width;
     image->height = crop.height;
 }

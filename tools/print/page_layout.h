@@ -61,7 +61,8 @@ inline constexpr int32_t kMaxPageDots = 1 << 16;
 bool LayoutPage(const PageRequest& request, int32_t imageWidth, int32_t imageHeight, int32_t xDpi, int32_t yDpi,
                 PageLayout* layout, std::string* error);
 
-// Turns and crops *image as the layout says; only pixels and size change.
+// Turns and crops *image as the layout says; only the pixels (with their
+// 16-bit samples) and the size change.
 void ArrangeImage(const PageLayout& layout, Image* image);
 
 // A plain decimal number such as "8.5" or ".25": digits first, nothing after.

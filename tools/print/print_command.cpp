@@ -21,6 +21,7 @@
 #include "image/input_profile.h"
 #include "image/scale.h"
 #include "pack/file_io.h"
+#include "print/media_sizes.h"
 #include "print/pack_option.h"
 #include "print/page_layout.h"
 #include "print/print_modes.h"
@@ -240,7 +241,12 @@ int ParseOptions(int argc, char** argv, PrintOptions* options) {
             pageSet = true;
         } else if (TakeOption(&cursor, "--page", &value, &error)) {
             if (!error.empty() || pageSet || !ParsePaper(value, &options->page)) {
-                if (pageSet) error = "--size and --page exclude each other";
+                if (pageSet) {
+                    error = "--size and --page exclude each other";
+                } else if (error.empty()) {
+                    error = "bad value '" + value + "' for --page (" + MediaSizeNames() +
+                            ", a PWG name, or WxH with mm, cm or in)";
+                }
                 return bad("--page");
             }
             pageSet = true;
