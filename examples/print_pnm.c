@@ -254,8 +254,8 @@ int main(int argc, char** argv) {
     Pnm image;
     PrintMode mode;
     ColorSettings settings;
-    ResourceTable* table;
-    unsigned char* planes;
+    ResourceTable* table = NULL;
+    unsigned char* planes = NULL;
     const char* step = "";
     int32_t rowBytes, planeCount, rc, k;
     int i, status = 0, calibrate = 0;
@@ -265,8 +265,17 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: print_pnm PACK IMAGE.pnm OUTBASE [--calibrate] [FIELD=VALUE ...]\n");
         return 2;
     }
-    if (!LoadPack(argv[1], &pack)) return Fail(argv[1], "not a readable resource pack");
-    if (!LoadPnm(argv[2], &image)) return Fail(argv[2], "not a raw P5 or P6 image with maxval 255");
+    /* Every path out goes through the end, so a refusal leaves nothing allocated. */
+    memset(&pack, 0, sizeof pack);
+    memset(&image, 0, sizeof image);
+    if (!LoadPack(argv[1], &pack)) {
+        status = Fail(argv[1], "not a readable resource pack");
+        goto done;
+    }
+    if (!LoadPnm(argv[2], &image)) {
+        status = Fail(argv[2], "not a raw P5 or P6 image with maxval 255");
+        goto done;
+    }
 
     /* The built-in pack's plain-paper modes at 720 dpi: black-only dither for
        gray, six-ink error diffusion for colour. */
@@ -288,17 +297,24 @@ int main(int argc, char** argv) {
         if (strcmp(argv[i], "--calibrate") == 0) {
             calibrate = 1;
         } else if (!SetField(argv[i], &mode, &settings)) {
-            return Fail(argv[i], "not FIELD=VALUE of a known field");
+            status = Fail(argv[i], "not FIELD=VALUE of a known field");
+            goto done;
         }
     }
     table = BuildResourceTable(&pack, calibrate);
-    if (table == NULL) return Fail("memory", "out of memory");
+    if (table == NULL) {
+        status = Fail("memory", "out of memory");
+        goto done;
+    }
     settings.resources = table;
 
     planeCount = mode.inkSet == 0 ? 1 : mode.halftoneMethod == 0 ? 4 : 6;
     rowBytes = (image.width + 7) / 8;
     planes = (unsigned char*)calloc((size_t)planeCount * (size_t)image.height, (size_t)rowBytes);
-    if (planes == NULL) return Fail("memory", "out of memory");
+    if (planes == NULL) {
+        status = Fail("memory", "out of memory");
+        goto done;
+    }
     rc = PrintImage(&pack, &image, &mode, &settings, planes, rowBytes, planeCount, &step);
     if (rc != SONTRA52_OK) {
         fprintf(stderr, "print_pnm: %s failed with %d: %s\n", step, (int)rc, Sontra52ResultText(rc));
@@ -311,6 +327,7 @@ int main(int argc, char** argv) {
             status = Fail(path, "cannot write");
         }
     }
+done:
     free(planes);
     free(table);
     free(image.pixels);
