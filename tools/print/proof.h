@@ -21,6 +21,17 @@ inline constexpr int32_t kMinProofCells = 25;
 // shadows step by less than one output level.
 inline constexpr int32_t kLightSteps = 16384;
 
+// A proof column's page columns as bytes of a packed row: the first and last
+// byte and the masks of their bits that belong to the column (one byte: both
+// masks in firstMask).
+struct ProofSpan {
+    int32_t firstByte = 0;
+    int32_t lastByte = 0;
+    uint8_t firstMask = 0;
+    uint8_t lastMask = 0;
+    uint32_t cells = 0;  // page columns
+};
+
 struct ProofRenderer {
     int32_t planes = 0;
     int32_t pageWidth = 0;
@@ -30,10 +41,10 @@ struct ProofRenderer {
     int32_t proofHeight = 0;
     // Per plane and dot share in kCoverageSteps: the light passed, per primary.
     std::vector<std::array<float, 3>> passedLight;
-    std::vector<uint8_t> encoded;      // linear light in kLightSteps -> sRGB byte
-    std::vector<int32_t> proofColumn;  // page column -> proof column
-    std::vector<uint32_t> dots;        // planes per proof column, the band being collected
-    std::vector<uint32_t> cells;       // page dots per proof column in the band
+    std::vector<uint8_t> encoded;  // linear light in kLightSteps -> sRGB byte
+    std::vector<ProofSpan> spans;  // per proof column
+    std::vector<uint32_t> dots;    // planes per proof column, the band being collected
+    std::vector<uint32_t> cells;   // page dots per proof column in the band
     int32_t bandRows = 0;
 };
 
