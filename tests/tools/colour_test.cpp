@@ -146,6 +146,41 @@ TEST(Proof, PixelsCoverTheSameLengthAcrossAndDownAtEveryResolution) {
     }
 }
 
+TEST(Proof, CountsEveryDotOfItsBoxOnceWhateverTheByteAlignment) {
+    // Boxes of 4, 5, 10 and 20 dots start and end inside bytes; widths end
+    // inside a byte whose padding bits are set and must not count.
+    struct Case {
+        int32_t width, xDpi, yDpi;
+    };
+    const Case cases[] = {{1, 720, 720},    {7, 720, 360},     {9, 720, 720},    {63, 1440, 720}, {64, 720, 360},
+                          {101, 1440, 720}, {163, 2880, 1440}, {1237, 720, 360}, {333, 360, 360}, {20, 2880, 1440}};
+    constexpr int32_t kPlanes = 6;
+    for (const Case& c : cases) {
+        ProofRenderer proof;
+        StartProof(kPlanes, c.width, 2, c.xDpi, c.yDpi, 350, 100, &proof);
+        ASSERT_GE(proof.boxHeight, 2);
+        const int32_t rowBytes = (c.width + 7) / 8;
+        std::vector<uint8_t> row(static_cast<size_t>(rowBytes) * kPlanes);
+        uint32_t seed = 12345u + static_cast<uint32_t>(c.width);
+        for (uint8_t& b : row) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+        for (int32_t p = 0; p < kPlanes; ++p)
+            row[static_cast<size_t>(p + 1) * rowBytes - 1] |= 0xFFu >> (c.width & 7 ? c.width & 7 : 8);
+        std::vector<uint8_t> rgb(static_cast<size_t>(proof.proofWidth) * 3);
+        ASSERT_FALSE(AddProofRow(&proof, row.data(), rowBytes, rgb.data()));
+        std::vector<uint32_t> dots(static_cast<size_t>(proof.proofWidth) * kPlanes, 0);
+        std::vector<uint32_t> cells(proof.proofWidth, 0);
+        for (int32_t x = 0; x < c.width; ++x) {
+            const int32_t column = x / proof.boxWidth;
+            cells[column] += 1;
+            for (int32_t p = 0; p < kPlanes; ++p) {
+                dots[static_cast<size_t>(column) * kPlanes + p] += (row[p * rowBytes + (x >> 3)] >> (7 - (x & 7))) & 1u;
+            }
+        }
+        EXPECT_EQ(proof.dots, dots) << c.width << " at " << c.xDpi << " x " << c.yDpi;
+        EXPECT_EQ(proof.cells, cells) << c.width << " at " << c.xDpi << " x " << c.yDpi;
+    }
+}
+
 TEST(Proof, SolidsAndPaperRenderAsTheVirtualPrintersInks) {
     // One row, 64 dots wide, per plane fully inked: the proof pixel is the
     // ink's solid; with no dots it is the paper.

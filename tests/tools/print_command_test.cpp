@@ -11,6 +11,7 @@
 #include "common/session.h"
 #include "image/image.h"
 #include "image_fixtures.h"
+#include "internal/sontra52_code_path.h"
 #include "print/pack_option.h"
 #include "print/print_modes.h"
 
@@ -185,6 +186,41 @@ TEST(PrintCommand, BenchJsonListsEveryEngine) {
     EXPECT_EQ(run.out.front(), '{');
     EXPECT_EQ(run.out.substr(run.out.size() - 2), "}\n");
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), std::count(run.out.begin(), run.out.end(), '}'));
+}
+
+// bench names the path the library takes, reading SONTRA52_FORCE_SCALAR as
+// the library does: any value but "" or "0" forces the reference.
+TEST(PrintCommand, BenchReportsTheLibrarysCodePath) {
+    struct Case {
+        const char* force;  // nullptr: unset
+        bool forced;
+    };
+    const std::string supported = CodePathName(SupportedCodePath());
+    const char* const before = std::getenv("SONTRA52_FORCE_SCALAR");
+    const std::string saved = before != nullptr ? before : "";
+    ScratchDir dir;
+    for (const Case& c : {Case{nullptr, false}, Case{"", false}, Case{"0", false}, Case{"1", true}, Case{"yes", true},
+                          Case{"00", true}}) {
+        if (c.force == nullptr) {
+            unsetenv("SONTRA52_FORCE_SCALAR");
+        } else {
+            setenv("SONTRA52_FORCE_SCALAR", c.force, 1);
+        }
+        const std::string label = c.force == nullptr ? "unset" : std::string("'") + c.force + "'";
+        const CommandRun run = RunCommand(dir, "bench --json --no-page --repeat 1 --width 64 --rows 4 --seconds 0.001");
+        ASSERT_EQ(run.status, 0) << label << ": " << run.err;
+        const std::string path = c.forced ? "reference" : supported;
+        EXPECT_NE(run.out.find("\"libraryPath\": \"" + path + "\""), std::string::npos) << label << "\n" << run.out;
+        EXPECT_NE(run.out.find(std::string("\"forceScalar\": ") + (c.forced ? "true" : "false")), std::string::npos)
+            << label;
+        const CommandRun text = RunCommand(dir, "bench --no-page --repeat 1 --width 64 --rows 4 --seconds 0.001");
+        EXPECT_EQ(text.out.rfind("library path: " + path + " ", 0), 0u) << label << "\n" << text.out;
+    }
+    if (before != nullptr) {
+        setenv("SONTRA52_FORCE_SCALAR", saved.c_str(), 1);
+    } else {
+        unsetenv("SONTRA52_FORCE_SCALAR");
+    }
 }
 
 class PrintedPatch : public ::testing::Test {

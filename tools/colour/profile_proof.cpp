@@ -26,9 +26,7 @@ void WriteBand(ProfileProofRenderer* proof, uint8_t* rgbOut) {
     }
     cmsDoTransform(proof->profile.transform.get(), proof->cmyk.data(), rgbOut,
                    static_cast<cmsUInt32Number>(proof->proofWidth));
-    std::fill(proof->dots.begin(), proof->dots.end(), 0u);
-    std::fill(proof->cells.begin(), proof->cells.end(), 0u);
-    proof->bandRows = 0;
+    ClearProofBand(proof);
 }
 
 }  // namespace
@@ -74,29 +72,13 @@ bool OpenProofProfile(const std::vector<uint8_t>& bytes, ProofProfile* profile, 
 void StartProfileProof(const ProofProfile& profile, int32_t planes, int32_t pageWidth, int32_t pageHeight, int32_t xDpi,
                        int32_t yDpi, ProfileProofRenderer* proof) {
     *proof = ProfileProofRenderer{};
+    StartProofBand(planes, pageWidth, pageHeight, xDpi, yDpi, proof);
     proof->profile = profile;
-    proof->planes = planes;
-    proof->pageWidth = pageWidth;
-    ProofBox(xDpi, yDpi, &proof->boxWidth, &proof->boxHeight);
-    proof->proofWidth = (pageWidth + proof->boxWidth - 1) / proof->boxWidth;
-    proof->proofHeight = (pageHeight + proof->boxHeight - 1) / proof->boxHeight;
-    proof->proofColumn.resize(pageWidth);
-    for (int32_t x = 0; x < pageWidth; ++x) proof->proofColumn[x] = x / proof->boxWidth;
-    proof->dots.assign(static_cast<size_t>(proof->proofWidth) * planes, 0);
-    proof->cells.assign(proof->proofWidth, 0);
     proof->cmyk.assign(static_cast<size_t>(proof->proofWidth) * 4, 0);
 }
 
 bool AddProfileProofRow(ProfileProofRenderer* proof, const uint8_t* rowPlanes, int32_t planeStride, uint8_t* rgbOut) {
-    for (int32_t p = 0; p < proof->planes; ++p) {
-        const uint8_t* plane = rowPlanes + static_cast<size_t>(p) * planeStride;
-        uint32_t* dots = proof->dots.data() + p;
-        for (int32_t x = 0; x < proof->pageWidth; ++x) {
-            dots[static_cast<size_t>(proof->proofColumn[x]) * proof->planes] += (plane[x >> 3] >> (7 - (x & 7))) & 1u;
-        }
-    }
-    for (int32_t x = 0; x < proof->pageWidth; ++x) proof->cells[proof->proofColumn[x]] += 1;
-    if (++proof->bandRows < proof->boxHeight) return false;
+    if (!AddProofBandRow(proof, rowPlanes, planeStride)) return false;
     WriteBand(proof, rgbOut);
     return true;
 }
@@ -112,16 +94,7 @@ ProfileProofBands ProofBandsThroughProfile(const ProofProfile& profile, int32_t 
     return [=](const uint8_t* dots, int32_t rows, int32_t planeStride, uint8_t* rgbRows) {
         ProfileProofRenderer proof;
         StartProfileProof(profile, planes, pageWidth, rows, xDpi, yDpi, &proof);
-        const size_t dotsRowBytes = static_cast<size_t>(planeStride) * planes;
-        const size_t proofRowBytes = static_cast<size_t>(proof.proofWidth) * 3;
-        int32_t written = 0;
-        for (int32_t r = 0; r < rows; ++r) {
-            if (AddProfileProofRow(&proof, dots + dotsRowBytes * r, planeStride, rgbRows + proofRowBytes * written)) {
-                written += 1;
-            }
-        }
-        if (FlushProfileProof(&proof, rgbRows + proofRowBytes * written)) written += 1;
-        return written;
+        return ProofRowsOfBand(&proof, AddProfileProofRow, FlushProfileProof, dots, rows, planeStride, rgbRows);
     };
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "print/proof.h"
+
 namespace sontra52::tools {
 
 // CMYK amounts 0..1 from dot shares in the engines' plane order (1, 4 or 6
@@ -27,19 +29,9 @@ struct ProofProfile {
 // False with *error when the bytes are no CMYK profile LittleCMS can proof with.
 bool OpenProofProfile(const std::vector<uint8_t>& bytes, ProofProfile* profile, std::string* error);
 
-struct ProfileProofRenderer {
+struct ProfileProofRenderer : ProofBand {
     ProofProfile profile;
-    int32_t planes = 0;
-    int32_t pageWidth = 0;
-    int32_t boxWidth = 1;   // page dots per proof pixel, across
-    int32_t boxHeight = 1;  // and down
-    int32_t proofWidth = 0;
-    int32_t proofHeight = 0;
-    std::vector<int32_t> proofColumn;  // page column -> proof column
-    std::vector<uint32_t> dots;        // planes per proof column, the band being collected
-    std::vector<uint32_t> cells;       // page dots per proof column in the band
-    std::vector<uint16_t> cmyk;        // per proof column
-    int32_t bandRows = 0;
+    std::vector<uint16_t> cmyk;  // per proof column
 };
 
 // The same geometry as the virtual printer's proof (ProofBox of print/proof.h).

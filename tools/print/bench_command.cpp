@@ -1,7 +1,6 @@
 // sontra52 bench: how long colour matching and halftone set-up take, how fast
 // Halftone runs per engine set-up of the pack beside the machine's memory
 // floor, and a whole A4 page through the toolkit with its stage split.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "common/json.h"
 #include "common/result_codes.h"
 #include "common/session.h"
+#include "internal/sontra52_code_path.h"
 #include "print/dot_count.h"
 #include "print/pack_option.h"
 #include "print/page_bench.h"
@@ -160,38 +160,27 @@ bool BenchEngine(const Pack& pack, const PrintModeChoice& choice, int32_t width,
     return true;
 }
 
-struct CodePath {
-    bool sse41 = false;
-    bool avx2 = false;
-    bool avx512 = false;
-    bool forceScalar = false;
+// The engines' code path as the library itself chooses it, from the same
+// detection and the same reading of SONTRA52_FORCE_SCALAR.
+struct BenchCodePath {
+    sontra52::CodePath supported = sontra52::CodePath::kReference;  // the best this CPU and system allow
+    bool forced = false;                                            // SONTRA52_FORCE_SCALAR asks for the reference
+    sontra52::CodePath chosen = sontra52::CodePath::kReference;     // what a new instance runs
 };
 
-CodePath DetectCodePath() {
-    CodePath path;
-#if defined(__x86_64__) || defined(__i386__)
-    path.sse41 = __builtin_cpu_supports("sse4.1") != 0;
-    path.avx2 = __builtin_cpu_supports("avx2") != 0;
-    path.avx512 = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
-#endif
-    const char* force = getenv("SONTRA52_FORCE_SCALAR");
-    path.forceScalar = force != nullptr && std::string(force) == "1";
+BenchCodePath LibraryCodePath() {
+    BenchCodePath path;
+    path.supported = sontra52::SupportedCodePath();
+    path.forced = sontra52::ReferenceForced();
+    path.chosen = sontra52::ChooseCodePath();
     return path;
 }
 
-// The fastest path the CPU allows; the library makes its own choice at run
-// time and cannot be asked which, so this is what it can pick at best.
-std::string BestOfferedPath(const CodePath& path) {
-    if (path.forceScalar) return "scalar (SONTRA52_FORCE_SCALAR=1)";
-    return path.avx512 ? "avx512" : path.avx2 ? "avx2" : path.sse41 ? "sse4.1" : "scalar";
-}
-
-void PrintJson(const CodePath& path, int32_t width, int32_t rows, const std::vector<EngineResult>& engines,
+void PrintJson(const BenchCodePath& path, int32_t width, int32_t rows, const std::vector<EngineResult>& engines,
                const std::vector<PageResult>& pages) {
-    std::printf("{\n  \"cpu\": {\"sse4.1\": %s, \"avx2\": %s, \"avx512\": %s},\n", path.sse41 ? "true" : "false",
-                path.avx2 ? "true" : "false", path.avx512 ? "true" : "false");
-    std::printf("  \"forceScalar\": %s,\n  \"bestOfferedPath\": %s,\n  \"dotCount\": %s,\n",
-                path.forceScalar ? "true" : "false", JsonQuote(BestOfferedPath(path)).c_str(),
+    std::printf("{\n  \"supportedPath\": %s,\n  \"forceScalar\": %s,\n  \"libraryPath\": %s,\n  \"dotCount\": %s,\n",
+                JsonQuote(sontra52::CodePathName(path.supported)).c_str(), path.forced ? "true" : "false",
+                JsonQuote(sontra52::CodePathName(path.chosen)).c_str(),
                 DotCountUsesPopcnt() ? "\"popcnt\"" : "\"portable\"");
     std::printf("  \"enginePage\": {\"width\": %d, \"rows\": %d},\n  \"engines\": [", width, rows);
     for (size_t i = 0; i < engines.size(); ++i) {
@@ -218,17 +207,12 @@ void PrintJson(const CodePath& path, int32_t width, int32_t rows, const std::vec
     std::printf("\n  ]\n}\n");
 }
 
-void PrintTables(const CodePath& path, int32_t width, int32_t rows, int32_t repeat,
+void PrintTables(const BenchCodePath& path, int32_t width, int32_t rows, int32_t repeat,
                  const std::vector<EngineResult>& engines, const std::vector<PageResult>& pages) {
-    std::printf("cpu offers:%s%s%s; SONTRA52_FORCE_SCALAR%s; dot count: %s\n", path.sse41 ? " sse4.1" : "",
-                path.avx2 ? " avx2" : "", path.avx512 ? " avx512" : "", path.forceScalar ? "=1" : " not set",
-                DotCountUsesPopcnt() ? "popcnt" : "portable");
-    if (path.forceScalar) {
-        std::printf("library path: scalar reference, forced\n");
-    } else {
-        std::printf("library path: chosen by the library at run time; the best this CPU offers: %s\n",
-                    BestOfferedPath(path).c_str());
-    }
+    std::printf("library path: %s (this CPU allows %s; SONTRA52_FORCE_SCALAR %s); dot count: %s\n",
+                sontra52::CodePathName(path.chosen), sontra52::CodePathName(path.supported),
+                path.forced ? "forces the reference" : "not set", DotCountUsesPopcnt() ? "popcnt" : "portable");
+    std::printf("engine set-ups without a fast path run the reference\n");
     std::printf("engine page %d x %d, set-up best of %d\n", width, rows, repeat);
     int nameWidth = 4;
     for (const EngineResult& e : engines) nameWidth = std::max(nameWidth, static_cast<int>(e.mode.size()));
@@ -352,7 +336,7 @@ int RunBench(int argc, char** argv) {
         ReportError(error);
         status = kExitFailure;
     }
-    const CodePath path = DetectCodePath();
+    const BenchCodePath path = LibraryCodePath();
     if (json) {
         PrintJson(path, width, rows, engines, pages);
     } else {

@@ -336,16 +336,7 @@ ProofBandFunction VirtualPrinterProof(const PlaneImageFormat& format) {
         ProofRenderer proof;
         StartProof(format.planes, format.width, rows, format.xResolution, format.yResolution, format.densityLow,
                    format.densityHigh, &proof);
-        const size_t dotsRowBytes = static_cast<size_t>(planeStride) * format.planes;
-        const size_t proofRowBytes = static_cast<size_t>(proof.proofWidth) * 3;
-        int32_t written = 0;
-        for (int32_t r = 0; r < rows; ++r) {
-            if (AddProofRow(&proof, dots + dotsRowBytes * r, planeStride, rgbRows + proofRowBytes * written)) {
-                written += 1;
-            }
-        }
-        if (FlushProof(&proof, rgbRows + proofRowBytes * written)) written += 1;
-        return written;
+        return ProofRowsOfBand(&proof, AddProofRow, FlushProof, dots, rows, planeStride, rgbRows);
     };
 }
 

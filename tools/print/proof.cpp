@@ -7,6 +7,36 @@
 namespace sontra52::tools {
 namespace {
 
+// Bits set per byte value: the dots of a byte are counted by one lookup.
+constexpr std::array<uint8_t, 256> kBitsSet = [] {
+    std::array<uint8_t, 256> bits{};
+    for (int v = 1; v < 256; ++v) bits[v] = static_cast<uint8_t>(bits[v >> 1] + (v & 1));
+    return bits;
+}();
+
+std::vector<ProofSpan> ProofSpans(int32_t pageWidth, int32_t boxWidth, int32_t proofWidth) {
+    std::vector<ProofSpan> spans(proofWidth);
+    for (int32_t column = 0; column < proofWidth; ++column) {
+        const int32_t first = column * boxWidth;
+        const int32_t last = std::min(first + boxWidth, pageWidth) - 1;
+        ProofSpan& span = spans[column];
+        span.firstByte = first >> 3;
+        span.lastByte = last >> 3;
+        span.firstMask = static_cast<uint8_t>(0xFFu >> (first & 7));
+        span.lastMask = static_cast<uint8_t>(0xFFu << (7 - (last & 7)));
+        if (span.firstByte == span.lastByte) span.firstMask &= span.lastMask;
+        span.cells = static_cast<uint32_t>(last - first + 1);
+    }
+    return spans;
+}
+
+uint32_t SpanDots(const uint8_t* row, const ProofSpan& span) {
+    uint32_t dots = kBitsSet[row[span.firstByte] & span.firstMask];
+    if (span.lastByte == span.firstByte) return dots;
+    for (int32_t b = span.firstByte + 1; b < span.lastByte; ++b) dots += kBitsSet[row[b]];
+    return dots + kBitsSet[row[span.lastByte] & span.lastMask];
+}
+
 void WriteBand(ProofRenderer* proof, uint8_t* rgbOut) {
     for (int32_t column = 0; column < proof->proofWidth; ++column) {
         const uint32_t cells = std::max(proof->cells[column], 1u);
@@ -23,12 +53,41 @@ void WriteBand(ProofRenderer* proof, uint8_t* rgbOut) {
             rgbOut[3 * column + k] = proof->encoded[index];
         }
     }
-    std::fill(proof->dots.begin(), proof->dots.end(), 0u);
-    std::fill(proof->cells.begin(), proof->cells.end(), 0u);
-    proof->bandRows = 0;
+    ClearProofBand(proof);
 }
 
 }  // namespace
+
+void StartProofBand(int32_t planes, int32_t pageWidth, int32_t pageHeight, int32_t xDpi, int32_t yDpi,
+                    ProofBand* band) {
+    *band = ProofBand{};
+    band->planes = planes;
+    band->pageWidth = pageWidth;
+    ProofBox(xDpi, yDpi, &band->boxWidth, &band->boxHeight);
+    band->proofWidth = (pageWidth + band->boxWidth - 1) / band->boxWidth;
+    band->proofHeight = (pageHeight + band->boxHeight - 1) / band->boxHeight;
+    band->spans = ProofSpans(pageWidth, band->boxWidth, band->proofWidth);
+    band->dots.assign(static_cast<size_t>(band->proofWidth) * planes, 0);
+    band->cells.assign(band->proofWidth, 0);
+}
+
+bool AddProofBandRow(ProofBand* band, const uint8_t* rowPlanes, int32_t planeStride) {
+    for (int32_t p = 0; p < band->planes; ++p) {
+        const uint8_t* plane = rowPlanes + static_cast<size_t>(p) * planeStride;
+        uint32_t* dots = band->dots.data() + p;
+        for (int32_t column = 0; column < band->proofWidth; ++column) {
+            dots[static_cast<size_t>(column) * band->planes] += SpanDots(plane, band->spans[column]);
+        }
+    }
+    for (int32_t column = 0; column < band->proofWidth; ++column) band->cells[column] += band->spans[column].cells;
+    return ++band->bandRows >= band->boxHeight;
+}
+
+void ClearProofBand(ProofBand* band) {
+    std::fill(band->dots.begin(), band->dots.end(), 0u);
+    std::fill(band->cells.begin(), band->cells.end(), 0u);
+    band->bandRows = 0;
+}
 
 void ProofBox(int32_t xDpi, int32_t yDpi, int32_t* boxWidth, int32_t* boxHeight) {
     // Resolutions are multiples of a common step g (x = a g, y = b g): boxes of
@@ -48,11 +107,7 @@ void ProofBox(int32_t xDpi, int32_t yDpi, int32_t* boxWidth, int32_t* boxHeight)
 void StartProof(int32_t planes, int32_t pageWidth, int32_t pageHeight, int32_t xDpi, int32_t yDpi, int32_t densityLow,
                 int32_t densityHigh, ProofRenderer* proof) {
     *proof = ProofRenderer{};
-    proof->planes = planes;
-    proof->pageWidth = pageWidth;
-    ProofBox(xDpi, yDpi, &proof->boxWidth, &proof->boxHeight);
-    proof->proofWidth = (pageWidth + proof->boxWidth - 1) / proof->boxWidth;
-    proof->proofHeight = (pageHeight + proof->boxHeight - 1) / proof->boxHeight;
+    StartProofBand(planes, pageWidth, pageHeight, xDpi, yDpi, proof);
 
     const std::vector<Transmittance> inks = InkTransmittances(planes);
     const std::vector<float> covered = CoveredAreaTable(densityLow, densityHigh);
@@ -68,22 +123,10 @@ void StartProof(int32_t planes, int32_t pageWidth, int32_t pageHeight, int32_t x
         const double encoded = LinearToSrgb(static_cast<double>(i) / (kLightSteps - 1));
         proof->encoded[i] = static_cast<uint8_t>(std::lround(std::clamp(encoded, 0.0, 1.0) * 255));
     }
-    proof->proofColumn.resize(pageWidth);
-    for (int32_t x = 0; x < pageWidth; ++x) proof->proofColumn[x] = x / proof->boxWidth;
-    proof->dots.assign(static_cast<size_t>(proof->proofWidth) * planes, 0);
-    proof->cells.assign(proof->proofWidth, 0);
 }
 
 bool AddProofRow(ProofRenderer* proof, const uint8_t* rowPlanes, int32_t planeStride, uint8_t* rgbOut) {
-    for (int32_t p = 0; p < proof->planes; ++p) {
-        const uint8_t* plane = rowPlanes + static_cast<size_t>(p) * planeStride;
-        uint32_t* dots = proof->dots.data() + p;
-        for (int32_t x = 0; x < proof->pageWidth; ++x) {
-            dots[static_cast<size_t>(proof->proofColumn[x]) * proof->planes] += (plane[x >> 3] >> (7 - (x & 7))) & 1u;
-        }
-    }
-    for (int32_t x = 0; x < proof->pageWidth; ++x) proof->cells[proof->proofColumn[x]] += 1;
-    if (++proof->bandRows < proof->boxHeight) return false;
+    if (!AddProofBandRow(proof, rowPlanes, planeStride)) return false;
     WriteBand(proof, rgbOut);
     return true;
 }
