@@ -164,7 +164,7 @@ TEST(Proof, CountsEveryDotOfItsBoxOnceWhateverTheByteAlignment) {
         uint32_t seed = 12345u + static_cast<uint32_t>(c.width);
         for (uint8_t& b : row) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
         for (int32_t p = 0; p < kPlanes; ++p)
-            row[static_cast<size_t>(p + 1) * rowBytes - 1] |= 0xFFu >> (c.width & 7 ? c.width & 7 : 8);
+            row[static_cast<size_t>(p + 1) * rowBytes - 1] |= static_cast<uint8_t>(0xFFu >> (c.width & 7 ? c.width & 7 : 8));
         std::vector<uint8_t> rgb(static_cast<size_t>(proof.proofWidth) * 3);
         ASSERT_FALSE(AddProofRow(&proof, row.data(), rowBytes, rgb.data()));
         std::vector<uint32_t> dots(static_cast<size_t>(proof.proofWidth) * kPlanes, 0);
