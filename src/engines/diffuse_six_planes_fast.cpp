@@ -4,9 +4,13 @@
 // the smoothing the four dithered inks by compares. What does runs pixel by
 // pixel: the smoothing of the six amounts (in one register, as each pixel
 // averages with the previous one's result), the light-ink histories, and the
-// two light inks' diffusion, which is the reference's own code. Pixels before
-// the first whole output byte and after the last go through the reference's
-// pixel function; the odd last pixel through its own rule.
+// two light inks' decisions, side by side and without branches. A light
+// ink's current-row shares are kept as a running sum with a small ring of its
+// changes (a run of equal weight costs two additions whatever its width);
+// its next-row shares, which no pixel of the row reads, are added for the
+// whole block at once by vector multiplies once its decisions are made.
+// Pixels before the first whole output byte and after the last go through
+// the reference's pixel function; the odd last pixel through its own rule.
 #include "engines/fast_paths.h"
 #include "engines/six_plane_simd.h"
 
@@ -16,6 +20,7 @@
 
 #include "engines/diffuse_six_planes.h"
 #include "engines/diffusion_kernel_choice.h"
+#include "engines/light_kernel_rows.h"
 
 namespace sontra52 {
 namespace {
@@ -65,6 +70,194 @@ SONTRA52_TARGET_AVX2 inline const uint8_t* TripleOf(const uint8_t* source, bool 
     return source + 3 * (shared ? p / 2 : p);
 }
 
+// What a light ink carries from pixel to pixel. Its current-row shares for
+// the next columns are a window of lanes (column x + 1 + l in lane l); the
+// share for x + 1 of the pixel just decided is added to sum directly, so
+// the chain from pixel to pixel does not pass through the vector unit.
+struct LightChain {
+    int32_t sum;    // this row's shares for the pixel's cell
+    int32_t carry;  // the last pixel's next-row share for the column after it
+    __m256i window[2];
+};
+
+// Per pixel of a block, what one light ink's chain reads, worked out for all
+// eight at once.
+struct LightLanes {
+    alignas(32) int32_t base[8];         // light + dark
+    alignas(32) int32_t threshold[8];    // with the jitter
+    alignas(32) int32_t canDot[8];       // -1: live, some light ink, no dark dot
+    alignas(32) int32_t darkCost[8];     // what a dark dot takes
+    alignas(32) int32_t live[8];         // -1: inked, and the ink present lately
+    alignas(32) int32_t noDotKernel[8];  // kernel position without a dot
+    alignas(32) int32_t kernelFlip[8];   // xor to the position with a dot
+    alignas(32) int32_t firstNoDot[8];   // halves of offset 1 without a dot
+    alignas(32) int32_t firstFlip[8];    // xor to those with a dot
+};
+
+// What a block's pixels leave for the next row.
+struct LightShares {
+    alignas(32) int32_t error[8];
+    alignas(32) int32_t kernel[8];
+};
+
+// The reference's a / 32 of a signed cell, which truncates toward zero.
+inline int32_t CellError(int32_t cell) { return (cell + ((cell >> 31) & 31)) >> 5; }
+
+// Byte table lookup for lanes holding 0..15.
+SONTRA52_TARGET_AVX2 inline __m256i SmallLookup(const int8_t table[16], __m256i index) {
+    const __m256i t = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+    return _mm256_and_si256(_mm256_shuffle_epi8(t, index), _mm256_set1_epi32(0xFF));
+}
+
+// Bit j of bits as a lane mask in lane j.
+SONTRA52_TARGET_AVX2 inline __m256i BitLanes(uint32_t bits) {
+    const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int32_t>(bits)), lane), lane);
+}
+
+template <std::size_t N>
+SONTRA52_TARGET_AVX2 inline void PrepareLight(const LightKernelRows<N>& rows, const uint8_t (*choice)[2][256],
+                                              const int32_t* thresholds, __m256i light, __m256i dark, __m256i black,
+                                              __m256i darkDot, __m256i jitter, __m256i parity, __m256i live,
+                                              LightLanes& out) {
+    alignas(32) int32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.base), _mm256_add_epi32(light, dark));
+    // Averaging can raise the index past the table; the last entry stands for all beyond.
+    const __m256i at = _mm256_min_epi32(_mm256_add_epi32(light, _mm256_slli_epi32(_mm256_add_epi32(dark, black), 1)),
+                                        _mm256_set1_epi32(kLastThresholdIndex));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), at);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.threshold), _mm256_add_epi32(Lookup8(thresholds, index), jitter));
+    const __m256i none = _mm256_cmpeq_epi32(light, _mm256_setzero_si256());
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.canDot), _mm256_andnot_si256(_mm256_or_si256(none, darkDot), live));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.darkCost),
+                       _mm256_and_si256(darkDot, _mm256_set1_epi32(kLightDotValue)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.live), live);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_add_epi32(_mm256_slli_epi32(parity, 8), light));
+    const __m256i noDot = Lookup8(&choice[0][0][0], index);
+    const __m256i dot = Lookup8(&choice[1][0][0], index);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.noDotKernel), noDot);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.kernelFlip), _mm256_xor_si256(noDot, dot));
+    const __m256i firstNoDot = SmallLookup(rows.firstHalves, noDot);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.firstNoDot), firstNoDot);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.firstFlip),
+                       _mm256_xor_si256(firstNoDot, SmallLookup(rows.firstHalves, dot)));
+}
+
+// Moves the window one column on.
+SONTRA52_TARGET_AVX2 inline void Slide(__m256i w[2]) {
+    const __m256i middle = _mm256_permute2x128_si256(w[0], w[1], 0x21);
+    const __m256i top = _mm256_permute2x128_si256(w[1], w[1], 0x81);
+    w[0] = _mm256_alignr_epi8(middle, w[0], 4);
+    w[1] = _mm256_alignr_epi8(top, w[1], 4);
+}
+
+// One light ink's decisions over a block; returns its dots as a plane byte.
+template <std::size_t N>
+SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, const int32_t* line, LightChain& chain,
+                                                const LightLanes& in, LightShares& out) {
+    int32_t sum = chain.sum;
+    __m256i w[2] = {chain.window[0], chain.window[1]};
+    uint32_t dots = 0;
+    for (int32_t j = 0; j < 8; ++j) {
+        // The chain: cell, decision, error, share of the next column; masks
+        // rather than branches, as the decision is a coin toss.
+        const int32_t a = CellError(line[j] + sum) + in.base[j];
+        const int32_t dot = in.canDot[j] & ((in.threshold[j] - a - 1) >> 31);  // threshold <= a
+        const int32_t e = (a - ((dot & kLightDotValue) | in.darkCost[j])) & in.live[j];
+        sum = _mm256_cvtsi256_si32(w[0]) + ((e * (in.firstNoDot[j] ^ (in.firstFlip[j] & dot))) >> 1);
+
+        const int32_t kernel = in.noDotKernel[j] ^ (in.kernelFlip[j] & dot);
+        const int32_t* const row = rows.currentRow[kernel];
+        const __m256i spread = _mm256_set1_epi32(e);
+        for (int32_t q = 0; q < 2; ++q) {
+            const __m256i halves = _mm256_load_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
+            w[q] = _mm256_add_epi32(w[q], _mm256_srai_epi32(_mm256_mullo_epi32(spread, halves), 1));
+        }
+        Slide(w);
+        out.error[j] = e;
+        out.kernel[j] = kernel;
+        dots |= static_cast<uint32_t>(dot & 1) << (7 - j);
+    }
+    chain.sum = sum;
+    chain.window[0] = w[0];
+    chain.window[1] = w[1];
+    return dots;
+}
+
+// The block's next-row shares: each pixel's taps on the cells left of it,
+// summed in registers for the cells x0 - 24 .. x0 + 7. The block's own cells
+// are set (the reference sets a pixel's cell to its centre share and the
+// carry when it reaches it, before later pixels add their left taps), the
+// cells before them added to. keep is 0 in lanes whose carry is dropped.
+template <std::size_t N>
+SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows, int32_t* line, LightChain& chain,
+                                                  __m256i keep, const LightShares& shares) {
+    __m256i sum[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    for (int32_t j = 0; j < 8; ++j) {
+        const __m256i e = _mm256_set1_epi32(shares.error[j]);
+        // Lane l of the window is offset l - 24 - j from pixel j.
+        const int32_t* const row = rows.nextRow[shares.kernel[j]] + kNextRowZero - 24 - j;
+        for (int32_t q = 0; q < 4; ++q) {
+            const __m256i halves = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
+            sum[q] = _mm256_add_epi32(sum[q], _mm256_srai_epi32(_mm256_mullo_epi32(e, halves), 1));
+        }
+    }
+    const __m256i error = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.error));
+    const __m256i kernel = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.kernel));
+    const __m256i own = _mm256_srai_epi32(_mm256_mullo_epi32(error, SmallLookup(rows.centerHalves, kernel)), 1);
+    const __m256i carry = _mm256_srai_epi32(_mm256_mullo_epi32(error, SmallLookup(rows.carryHalves, kernel)), 1);
+    // Each pixel's carry goes to the next one; the first gets the last block's.
+    const __m256i carryIn =
+        _mm256_blend_epi32(_mm256_permutevar8x32_epi32(carry, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
+                           _mm256_set1_epi32(chain.carry), 1);
+    chain.carry = _mm256_extract_epi32(carry, 7);
+    int32_t* const left = line - 24;
+    for (int32_t q = 0; q < 3; ++q) {
+        auto* const at = reinterpret_cast<__m256i*>(left + 8 * q);
+        _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), sum[q]));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line),
+                        _mm256_add_epi32(sum[3], _mm256_add_epi32(own, _mm256_and_si256(carryIn, keep))));
+}
+
+// Ends the blocks at column x: the current-row shares still in the window
+// land in the cells from x on, as the reference leaves them there.
+SONTRA52_TARGET_AVX2 inline void FlushWindow(const LightChain& chain, int32_t* line) {
+    alignas(32) int32_t lanes[kCurrentRowLanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), chain.window[0]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8), chain.window[1]);
+    line[0] += chain.sum;
+    for (int32_t l = 0; l + 1 < kCurrentRowLanes; ++l) line[l + 1] += lanes[l];
+}
+
+// The six amounts of eight pixels (rows of 16-bit lanes) as one vector per
+// ink of 32-bit lanes.
+SONTRA52_TARGET_AVX2 inline void Transpose(const uint16_t amount[8][8], __m256i ink[kNodeInks]) {
+    __m128i r[8];
+    for (int32_t j = 0; j < 8; ++j) r[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(amount[j]));
+    const __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+    const __m128i u2 = _mm_unpacklo_epi32(t4, t6), u3 = _mm_unpackhi_epi32(t4, t6);
+    const __m128i u4 = _mm_unpacklo_epi32(t1, t3), u5 = _mm_unpacklo_epi32(t5, t7);
+    ink[0] = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(u0, u2));
+    ink[1] = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(u0, u2));
+    ink[2] = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(u1, u3));
+    ink[3] = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(u1, u3));
+    ink[4] = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(u4, u5));
+    ink[5] = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(u4, u5));
+}
+
+// One light ink of a run: where its error line and kernels are.
+template <std::size_t N>
+struct LightInk {
+    int32_t* line;
+    const uint8_t (*choice)[2][256];
+    const LightKernelRows<N>& rows;
+};
+
 struct Block {
     const uint8_t* source;  // the triple of the block's first pixel
     bool shared, odd;       // inputStep 1, and the block starting mid-pair
@@ -72,9 +265,10 @@ struct Block {
 };
 
 // Pixels x .. x + 7 of the main loop, as one byte per plane.
-template <KernelChoice Choose>
+template <std::size_t N>
 SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRunContext& c, const int32_t* row, SixPlaneState& s,
-                                         BlockState& b, const Block& block, uint8_t bytes[6]) {
+                                         BlockState& b, const LightInk<N> (&light)[2], LightChain (&chains)[2],
+                                         const Block& block, uint8_t bytes[6]) {
     const EngineTables& tables = c.tables;
     const SixPlaneMatrix& matrix = c.matrix;
     // Pass 1: white, matrix values, nodes and nearness for all eight pixels.
@@ -98,7 +292,7 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRunContext& c, const int3
 
     // Pass 2: histories and smoothing, pixel by pixel.
     alignas(16) uint16_t amount[8][8];
-    int32_t historyA[8], historyB[8];
+    uint32_t liveBitsA = 0, liveBitsB = 0;  // inked pixels whose light ink is not dropped
     const __m128i one = _mm_set1_epi16(1);
     for (int32_t j = 0; j < 8; ++j) {
         if ((whiteBits >> j) & 1u) {
@@ -108,8 +302,8 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRunContext& c, const int3
         const uint8_t* const at = tables.table + node[j];
         s.historyA = (s.historyA >> 1) | (at[kLight1] != 0 ? 16 : 0);
         s.historyB = (s.historyB >> 1) | (at[kLight2] != 0 ? 16 : 0);
-        historyA[j] = s.historyA;
-        historyB[j] = s.historyB;
+        liveBitsA |= static_cast<uint32_t>(s.historyA != 0) << j;
+        liveBitsB |= static_cast<uint32_t>(s.historyB != 0) << j;
         const __m128i levels = NodeLevels(at);
         const __m128i roundUp = _mm_andnot_si128(_mm_set1_epi16(static_cast<int16_t>(matrixValue[j])), one);
         const __m128i averaged = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(levels, b.previous), roundUp), 1);
@@ -144,36 +338,47 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRunContext& c, const int3
     bytes[kPlaneSingle] = simd::kBitReversal.of[InkedBits(white, singleDot)];
     bytes[kPlaneBlack] = simd::kBitReversal.of[InkedBits(white, blackDot)];
 
-    // Pass 4: the light inks, pixel by pixel, by the reference's own rule.
-    uint32_t light1 = 0, light2 = 0;
-    for (int32_t j = 0; j < 8; ++j) {
-        const uint32_t x = block.x + static_cast<uint32_t>(j);
-        int32_t* const cellA = c.lines[0] + x;
-        int32_t* const cellB = c.lines[1] + x;
-        if ((whiteBits >> j) & 1u) {
-            *cellA = s.carryA;
-            *cellB = s.carryB;
-            s.carryA = s.carryB = 0;
-            continue;
-        }
-        const uint16_t* const ink = amount[j];
-        const int32_t jitter = DiffusionJitter(ditherValue[j]);
-        const int32_t parity = matrixValue[j] & 1;
-        const bool dot1 = DiffuseLightInk<Choose>(cellA, s.carryA, historyA[j], ink[kLight1], ink[kDark1], ink[kBlack],
-                                                  ((dark1Bits >> j) & 1u) != 0, jitter, parity, tables.threshold,
-                                                  tables.kernelLevels);
-        const bool dot2 = DiffuseLightInk<Choose>(cellB, s.carryB, historyB[j], ink[kLight2], ink[kDark2], ink[kBlack],
-                                                  ((dark2Bits >> j) & 1u) != 0, -jitter, parity, tables.threshold,
-                                                  tables.kernelLevels);
-        light1 |= static_cast<uint32_t>(dot1) << (7 - j);
-        light2 |= static_cast<uint32_t>(dot2) << (7 - j);
-    }
+    // Pass 4: the light inks; all but their chains for eight pixels at once.
+    __m256i ink[kNodeInks];
+    Transpose(amount, ink);
+    const __m256i jitter = Lookup8(kDiffusionJitter.data(), ditherValue);
+    const __m256i parity = _mm256_and_si256(v, _mm256_set1_epi32(1));
+    const __m256i liveA = BitLanes(liveBitsA), liveB = BitLanes(liveBitsB);
+    LightLanes lanesA, lanesB;
+    PrepareLight(light[0].rows, light[0].choice, tables.threshold, ink[kLight1], ink[kDark1], ink[kBlack], dark1Dot,
+                 jitter, parity, liveA, lanesA);
+    PrepareLight(light[1].rows, light[1].choice, tables.threshold, ink[kLight2], ink[kDark2], ink[kBlack], dark2Dot,
+                 _mm256_sub_epi32(_mm256_setzero_si256(), jitter), parity, liveB, lanesB);
+    LightShares sharesA, sharesB;
+    const uint32_t light1 = LightBlock(light[0].rows, light[0].line + block.x, chains[0], lanesA, sharesA);
+    const uint32_t light2 = LightBlock(light[1].rows, light[1].line + block.x, chains[1], lanesB, sharesB);
+    // A white pixel passes the carry on; one whose ink was absent lately drops it.
+    AddNextRowShares(light[0].rows, light[0].line + block.x, chains[0], _mm256_or_si256(white, liveA), sharesA);
+    AddNextRowShares(light[1].rows, light[1].line + block.x, chains[1], _mm256_or_si256(white, liveB), sharesB);
     bytes[kPlaneLight1] = static_cast<uint8_t>(light1);
     bytes[kPlaneLight2] = static_cast<uint8_t>(light2);
 }
 
-template <KernelChoice Choose>
+// A light-ink rule with its kernel set laid out for the fast path.
+template <std::size_t N>
+struct LightRule {
+    KernelChoice choose;
+    KernelRuleId id;
+    const LightKernelRows<N>& rows;
+};
+
+// Whether every kernel the rule may pick fits the lanes.
+template <std::size_t N>
+inline bool RowsCover(const EngineTables& tables, const LightRule<N>& rule) {
+    const uint8_t* const choice = &tables.kernelChoice[rule.id][0][0][0];
+    uint32_t missing = 0;
+    for (int32_t i = 0; i < 2 * 2 * 256; ++i) missing |= ~rule.rows.fits & (1u << choice[i]);
+    return missing == 0;
+}
+
+template <std::size_t N, const LightRule<N>& Rule>
 SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
+    constexpr KernelChoice Choose = Rule.choose;
     const uint32_t start = run.start, count = run.count;
     const uint32_t end = start + count;
     const SixPlaneRunContext context{
@@ -193,16 +398,23 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
     }
     // Whole bytes while their loads stay inside the input.
     const uint32_t inputTriples = shared ? (count + 1) / 2 : count;
-    if (p + 8 <= paired) {
+    if (p + 8 <= paired && RowsCover(tables, Rule)) {
         BlockState blocks = ToBlocks(state);
+        const LightInk<N> light[2] = {{context.lines[0], tables.kernelChoice[Rule.id], Rule.rows},
+                                      {context.lines[1], tables.kernelChoice[Rule.id], Rule.rows}};
+        LightChain chains[2] = {{0, state.carryA, {_mm256_setzero_si256(), _mm256_setzero_si256()}},
+                                {0, state.carryB, {_mm256_setzero_si256(), _mm256_setzero_si256()}}};
         uint8_t bytes[6];
         while (p + 8 <= paired && (!shared || 3 * (p / 2) + 16 <= 3 * inputTriples)) {
-            BytesAt<Choose>(context, row.value, state, blocks,
-                            {TripleOf(run.source, shared, p), shared, (p & 1) != 0, start + p}, bytes);
+            BytesAt(context, row.value, state, blocks, light, chains,
+                    {TripleOf(run.source, shared, p), shared, (p & 1) != 0, start + p}, bytes);
             planes.PutBytes(bytes);
             p += 8;
         }
         FromBlocks(blocks, state);
+        for (int32_t i = 0; i < 2; ++i) FlushWindow(chains[i], context.lines[i] + start + p);
+        state.carryA = chains[0].carry;
+        state.carryB = chains[1].carry;
     }
     for (; p < paired; ++p)
         PutPlaneBits(planes, SixPlanePixel<Choose>(context, state, TripleOf(run.source, shared, p), start + p));
@@ -210,16 +422,20 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
     planes.Finish();
 }
 
+constexpr LightRule<kStandardKernelCount> kStandardLight{ChooseStandardLightKernel, kLightStandardRule,
+                                                          kStandardLightRows};
+constexpr LightRule<kFineKernelCount> kFineLight{ChooseFineLightKernel, kLightFineRule, kFineLightRows};
+
 }  // namespace
 
 SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanesAvx2(const EngineTables& tables, const EngineRun& run,
                                                     RunHistory& history) {
-    Diffuse<ChooseStandardLightKernel>(tables, run, history);
+    Diffuse<kStandardKernelCount, kStandardLight>(tables, run, history);
 }
 
 SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanes1440Avx2(const EngineTables& tables, const EngineRun& run,
                                                         RunHistory& history) {
-    Diffuse<ChooseFineLightKernel>(tables, run, history);
+    Diffuse<kFineKernelCount, kFineLight>(tables, run, history);
 }
 
 }  // namespace sontra52

@@ -1,0 +1,64 @@
+// The diffusion kernels laid out as the six-plane fast path applies them:
+// each side of a kernel as a row of lanes for vector multiplies, and the few
+// single weights as byte tables for shuffles. Built at compile time from the
+// kernels themselves.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engines/diffusion_kernels.h"
+
+namespace sontra52 {
+
+// Lanes of a current-row row: offsets 2 .. kCurrentRowLanes (offset 1 goes
+// by its own weight, firstHalves). Every light-ink kernel reaches less far.
+constexpr int32_t kCurrentRowLanes = 16;
+// Lanes of a next-row row: offset o at kNextRowZero + o, o < 0 only.
+constexpr int32_t kNextRowZero = 32;
+constexpr int32_t kNextRowLanes = 40;
+// Kernel positions (kernel id x 2 + parity form) a byte shuffle can index.
+constexpr int32_t kMaxPositions = 16;
+
+template <std::size_t N>
+struct LightKernelRows {
+    // Lane l: the halves of offset l + 1 (lane 0 stays 0).
+    alignas(64) int32_t currentRow[2 * N][kCurrentRowLanes];
+    alignas(32) int32_t nextRow[2 * N][kNextRowLanes];
+    // By position: halves of offset 1, of the centre and of the carry.
+    alignas(16) int8_t firstHalves[kMaxPositions];
+    alignas(16) int8_t centerHalves[kMaxPositions];
+    alignas(16) int8_t carryHalves[kMaxPositions];
+    uint32_t fits;  // bit p: position p's current-row taps fit the lanes
+};
+
+template <std::size_t N>
+constexpr LightKernelRows<N> MakeLightKernelRows(const std::array<KernelForms, N>& set) {
+    static_assert(2 * N <= kMaxPositions);
+    LightKernelRows<N> out{};
+    for (std::size_t p = 0; p < 2 * N; ++p) {
+        const Kernel& k = set[p / 2][p % 2];
+        bool fits = true;
+        for (int32_t i = 0; i < k.tapCount; ++i) {
+            const KernelTap t = k.taps[static_cast<std::size_t>(i)];
+            if (t.offset == 1) {
+                out.firstHalves[p] = static_cast<int8_t>(out.firstHalves[p] + t.halves);
+            } else if (t.offset > kCurrentRowLanes) {
+                fits = false;
+            } else if (t.offset > 0) {
+                out.currentRow[p][t.offset - 1] += t.halves;
+            } else {
+                out.nextRow[p][kNextRowZero + t.offset] += t.halves;
+            }
+        }
+        out.centerHalves[p] = static_cast<int8_t>(k.centerHalves);
+        out.carryHalves[p] = static_cast<int8_t>(k.carryHalves);
+        if (fits) out.fits |= 1u << p;
+    }
+    return out;
+}
+
+inline constexpr auto kStandardLightRows = MakeLightKernelRows(kStandardKernels);
+inline constexpr auto kFineLightRows = MakeLightKernelRows(kFineKernels);
+
+}  // namespace sontra52
