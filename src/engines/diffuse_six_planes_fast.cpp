@@ -90,7 +90,7 @@ struct LightLanes {
     alignas(32) int32_t live[8];         // -1: inked, and the ink present lately
     alignas(32) int32_t noDotKernel[8];  // kernel position without a dot
     alignas(32) int32_t kernelFlip[8];   // xor to the position with a dot
-    alignas(32) int32_t firstNoDot[8];   // halves of offset 1 without a dot
+    alignas(32) int32_t firstNoDot[8];   // weight of offset 1 without a dot
     alignas(32) int32_t firstFlip[8];    // xor to those with a dot
 };
 
@@ -128,7 +128,8 @@ SONTRA52_TARGET_AVX2 inline void PrepareLight(const LightKernelRows<N>& rows, co
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), at);
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.threshold), _mm256_add_epi32(Lookup8(thresholds, index), jitter));
     const __m256i none = _mm256_cmpeq_epi32(light, _mm256_setzero_si256());
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.canDot), _mm256_andnot_si256(_mm256_or_si256(none, darkDot), live));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.canDot),
+                       _mm256_andnot_si256(_mm256_or_si256(none, darkDot), live));
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.darkCost),
                        _mm256_and_si256(darkDot, _mm256_set1_epi32(kLightDotValue)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.live), live);
@@ -137,10 +138,10 @@ SONTRA52_TARGET_AVX2 inline void PrepareLight(const LightKernelRows<N>& rows, co
     const __m256i dot = Lookup8(&choice[1][0][0], index);
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.noDotKernel), noDot);
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.kernelFlip), _mm256_xor_si256(noDot, dot));
-    const __m256i firstNoDot = SmallLookup(rows.firstHalves, noDot);
+    const __m256i firstNoDot = SmallLookup(rows.first, noDot);
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.firstNoDot), firstNoDot);
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.firstFlip),
-                       _mm256_xor_si256(firstNoDot, SmallLookup(rows.firstHalves, dot)));
+                       _mm256_xor_si256(firstNoDot, SmallLookup(rows.first, dot)));
 }
 
 // Moves the window one column on.
@@ -151,36 +152,44 @@ SONTRA52_TARGET_AVX2 inline void Slide(__m256i w[2]) {
     w[1] = _mm256_alignr_epi8(top, w[1], 4);
 }
 
-// One light ink's decisions over a block; returns its dots as a plane byte.
+// The two light inks' decisions over a block, side by side; returns their
+// dots as plane bytes (light 1 in bits 0..7, light 2 in bits 8..15).
 template <std::size_t N>
-SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, const int32_t* line, LightChain& chain,
-                                                const LightLanes& in, LightShares& out) {
-    int32_t sum = chain.sum;
-    __m256i w[2] = {chain.window[0], chain.window[1]};
+SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, const int32_t* lineA,
+                                                const int32_t* lineB, LightChain (&chains)[2],
+                                                const LightLanes (&in)[2], LightShares (&out)[2]) {
+    int32_t sum[2] = {chains[0].sum, chains[1].sum};
+    __m256i w[2][2] = {{chains[0].window[0], chains[0].window[1]}, {chains[1].window[0], chains[1].window[1]}};
+    const int32_t* const line[2] = {lineA, lineB};
     uint32_t dots = 0;
     for (int32_t j = 0; j < 8; ++j) {
-        // The chain: cell, decision, error, share of the next column; masks
-        // rather than branches, as the decision is a coin toss.
-        const int32_t a = CellError(line[j] + sum) + in.base[j];
-        const int32_t dot = in.canDot[j] & ((in.threshold[j] - a - 1) >> 31);  // threshold <= a
-        const int32_t e = (a - ((dot & kLightDotValue) | in.darkCost[j])) & in.live[j];
-        sum = _mm256_cvtsi256_si32(w[0]) + ((e * (in.firstNoDot[j] ^ (in.firstFlip[j] & dot))) >> 1);
+        for (int32_t i = 0; i < 2; ++i) {
+            const LightLanes& l = in[i];
+            // The chain: cell, decision, error, share of the next column; masks
+            // rather than branches, as the decision is a coin toss.
+            const int32_t a = CellError(line[i][j] + sum[i]) + l.base[j];
+            const int32_t dot = l.canDot[j] & ((l.threshold[j] - a - 1) >> 31);  // threshold <= a
+            const int32_t e = (a - ((dot & kLightDotValue) | l.darkCost[j])) & l.live[j];
+            sum[i] = _mm256_cvtsi256_si32(w[i][0]) + e * (l.firstNoDot[j] ^ (l.firstFlip[j] & dot));
 
-        const int32_t kernel = in.noDotKernel[j] ^ (in.kernelFlip[j] & dot);
-        const int32_t* const row = rows.currentRow[kernel];
-        const __m256i spread = _mm256_set1_epi32(e);
-        for (int32_t q = 0; q < 2; ++q) {
-            const __m256i halves = _mm256_load_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
-            w[q] = _mm256_add_epi32(w[q], _mm256_srai_epi32(_mm256_mullo_epi32(spread, halves), 1));
+            const int32_t kernel = l.noDotKernel[j] ^ (l.kernelFlip[j] & dot);
+            const int32_t* const row = rows.currentRow[kernel];
+            const __m256i spread = _mm256_set1_epi32(e);
+            for (int32_t q = 0; q < 2; ++q) {
+                const __m256i weights = _mm256_load_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
+                w[i][q] = _mm256_add_epi32(w[i][q], _mm256_mullo_epi32(spread, weights));
+            }
+            Slide(w[i]);
+            out[i].error[j] = e;
+            out[i].kernel[j] = kernel;
+            dots |= static_cast<uint32_t>(dot & 1) << (8 * i + 7 - j);
         }
-        Slide(w);
-        out.error[j] = e;
-        out.kernel[j] = kernel;
-        dots |= static_cast<uint32_t>(dot & 1) << (7 - j);
     }
-    chain.sum = sum;
-    chain.window[0] = w[0];
-    chain.window[1] = w[1];
+    for (int32_t i = 0; i < 2; ++i) {
+        chains[i].sum = sum[i];
+        chains[i].window[0] = w[i][0];
+        chains[i].window[1] = w[i][1];
+    }
     return dots;
 }
 
@@ -198,14 +207,14 @@ SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows
         // Lane l of the window is offset l - 24 - j from pixel j.
         const int32_t* const row = rows.nextRow[shares.kernel[j]] + kNextRowZero - 24 - j;
         for (int32_t q = 0; q < 4; ++q) {
-            const __m256i halves = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
-            sum[q] = _mm256_add_epi32(sum[q], _mm256_srai_epi32(_mm256_mullo_epi32(e, halves), 1));
+            const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
+            sum[q] = _mm256_add_epi32(sum[q], _mm256_mullo_epi32(e, weights));
         }
     }
     const __m256i error = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.error));
     const __m256i kernel = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.kernel));
-    const __m256i own = _mm256_srai_epi32(_mm256_mullo_epi32(error, SmallLookup(rows.centerHalves, kernel)), 1);
-    const __m256i carry = _mm256_srai_epi32(_mm256_mullo_epi32(error, SmallLookup(rows.carryHalves, kernel)), 1);
+    const __m256i own = _mm256_mullo_epi32(error, SmallLookup(rows.center, kernel));
+    const __m256i carry = _mm256_mullo_epi32(error, SmallLookup(rows.carry, kernel));
     // Each pixel's carry goes to the next one; the first gets the last block's.
     const __m256i carryIn =
         _mm256_blend_epi32(_mm256_permutevar8x32_epi32(carry, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
@@ -344,19 +353,19 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRunContext& c, const int3
     const __m256i jitter = Lookup8(kDiffusionJitter.data(), ditherValue);
     const __m256i parity = _mm256_and_si256(v, _mm256_set1_epi32(1));
     const __m256i liveA = BitLanes(liveBitsA), liveB = BitLanes(liveBitsB);
-    LightLanes lanesA, lanesB;
+    LightLanes lanes[2];
     PrepareLight(light[0].rows, light[0].choice, tables.threshold, ink[kLight1], ink[kDark1], ink[kBlack], dark1Dot,
-                 jitter, parity, liveA, lanesA);
+                 jitter, parity, liveA, lanes[0]);
     PrepareLight(light[1].rows, light[1].choice, tables.threshold, ink[kLight2], ink[kDark2], ink[kBlack], dark2Dot,
-                 _mm256_sub_epi32(_mm256_setzero_si256(), jitter), parity, liveB, lanesB);
-    LightShares sharesA, sharesB;
-    const uint32_t light1 = LightBlock(light[0].rows, light[0].line + block.x, chains[0], lanesA, sharesA);
-    const uint32_t light2 = LightBlock(light[1].rows, light[1].line + block.x, chains[1], lanesB, sharesB);
+                 _mm256_sub_epi32(_mm256_setzero_si256(), jitter), parity, liveB, lanes[1]);
+    LightShares shares[2];
+    const uint32_t lightDots =
+        LightBlock(light[0].rows, light[0].line + block.x, light[1].line + block.x, chains, lanes, shares);
     // A white pixel passes the carry on; one whose ink was absent lately drops it.
-    AddNextRowShares(light[0].rows, light[0].line + block.x, chains[0], _mm256_or_si256(white, liveA), sharesA);
-    AddNextRowShares(light[1].rows, light[1].line + block.x, chains[1], _mm256_or_si256(white, liveB), sharesB);
-    bytes[kPlaneLight1] = static_cast<uint8_t>(light1);
-    bytes[kPlaneLight2] = static_cast<uint8_t>(light2);
+    AddNextRowShares(light[0].rows, light[0].line + block.x, chains[0], _mm256_or_si256(white, liveA), shares[0]);
+    AddNextRowShares(light[1].rows, light[1].line + block.x, chains[1], _mm256_or_si256(white, liveB), shares[1]);
+    bytes[kPlaneLight1] = static_cast<uint8_t>(lightDots);
+    bytes[kPlaneLight2] = static_cast<uint8_t>(lightDots >> 8);
 }
 
 // A light-ink rule with its kernel set laid out for the fast path.
@@ -423,7 +432,7 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
 }
 
 constexpr LightRule<kStandardKernelCount> kStandardLight{ChooseStandardLightKernel, kLightStandardRule,
-                                                          kStandardLightRows};
+                                                         kStandardLightRows};
 constexpr LightRule<kFineKernelCount> kFineLight{ChooseFineLightKernel, kLightFineRule, kFineLightRows};
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The diffusion kernels laid out as the six-plane fast path applies them:
 // each side of a kernel as a row of lanes for vector multiplies, and the few
 // single weights as byte tables for shuffles. Built at compile time from the
-// kernels themselves.
+// kernels themselves. Weights are in 32nds: a kernel of whole 32nds (every
+// light-ink kernel) gives each cell exactly e x weight, so shares may be
+// summed before they land.
 #pragma once
 
 #include <array>
@@ -12,7 +14,7 @@
 namespace sontra52 {
 
 // Lanes of a current-row row: offsets 2 .. kCurrentRowLanes (offset 1 goes
-// by its own weight, firstHalves). Every light-ink kernel reaches less far.
+// by its own weight, first). Every light-ink kernel reaches less far.
 constexpr int32_t kCurrentRowLanes = 16;
 // Lanes of a next-row row: offset o at kNextRowZero + o, o < 0 only.
 constexpr int32_t kNextRowZero = 32;
@@ -22,14 +24,14 @@ constexpr int32_t kMaxPositions = 16;
 
 template <std::size_t N>
 struct LightKernelRows {
-    // Lane l: the halves of offset l + 1 (lane 0 stays 0).
+    // Lane l: the weight of offset l + 1 (lane 0 stays 0).
     alignas(64) int32_t currentRow[2 * N][kCurrentRowLanes];
     alignas(32) int32_t nextRow[2 * N][kNextRowLanes];
-    // By position: halves of offset 1, of the centre and of the carry.
-    alignas(16) int8_t firstHalves[kMaxPositions];
-    alignas(16) int8_t centerHalves[kMaxPositions];
-    alignas(16) int8_t carryHalves[kMaxPositions];
-    uint32_t fits;  // bit p: position p's current-row taps fit the lanes
+    // By position: weights of offset 1, of the centre and of the carry.
+    alignas(16) int8_t first[kMaxPositions];
+    alignas(16) int8_t center[kMaxPositions];
+    alignas(16) int8_t carry[kMaxPositions];
+    uint32_t fits;  // bit p: position p is of whole 32nds and its current-row taps fit the lanes
 };
 
 template <std::size_t N>
@@ -38,21 +40,23 @@ constexpr LightKernelRows<N> MakeLightKernelRows(const std::array<KernelForms, N
     LightKernelRows<N> out{};
     for (std::size_t p = 0; p < 2 * N; ++p) {
         const Kernel& k = set[p / 2][p % 2];
-        bool fits = true;
+        bool fits = k.centerHalves % 2 == 0 && k.carryHalves % 2 == 0;
         for (int32_t i = 0; i < k.tapCount; ++i) {
             const KernelTap t = k.taps[static_cast<std::size_t>(i)];
+            const int32_t weight = t.halves / 2;
+            fits = fits && t.halves % 2 == 0 && t.offset <= kCurrentRowLanes;
             if (t.offset == 1) {
-                out.firstHalves[p] = static_cast<int8_t>(out.firstHalves[p] + t.halves);
+                out.first[p] = static_cast<int8_t>(out.first[p] + weight);
             } else if (t.offset > kCurrentRowLanes) {
-                fits = false;
+                continue;
             } else if (t.offset > 0) {
-                out.currentRow[p][t.offset - 1] += t.halves;
+                out.currentRow[p][t.offset - 1] += weight;
             } else {
-                out.nextRow[p][kNextRowZero + t.offset] += t.halves;
+                out.nextRow[p][kNextRowZero + t.offset] += weight;
             }
         }
-        out.centerHalves[p] = static_cast<int8_t>(k.centerHalves);
-        out.carryHalves[p] = static_cast<int8_t>(k.carryHalves);
+        out.center[p] = static_cast<int8_t>(k.centerHalves / 2);
+        out.carry[p] = static_cast<int8_t>(k.carryHalves / 2);
         if (fits) out.fits |= 1u << p;
     }
     return out;
