@@ -194,23 +194,14 @@ SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, 
 }
 
 // The block's next-row shares: each pixel's taps on the cells left of it,
-// summed in registers for the cells x0 - 24 .. x0 + 7. The block's own cells
-// are set (the reference sets a pixel's cell to its centre share and the
-// carry when it reaches it, before later pixels add their left taps), the
-// cells before them added to. keep is 0 in lanes whose carry is dropped.
+// summed in registers for the cells x0 - 24 .. x0 + 7 (lane l of sum[q] is
+// cell x0 - 24 + 8q + l). The block's own cells are set (the reference sets a
+// pixel's cell to its centre share and the carry when it reaches it, before
+// later pixels add their left taps), the cells before them added to. keep is
+// 0 in lanes whose carry is dropped.
 template <std::size_t N>
-SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows, int32_t* line, LightChain& chain,
-                                                  __m256i keep, const LightShares& shares) {
-    __m256i sum[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
-    for (int32_t j = 0; j < 8; ++j) {
-        const __m256i e = _mm256_set1_epi32(shares.error[j]);
-        // Lane l of the window is offset l - 24 - j from pixel j.
-        const int32_t* const row = rows.nextRow[shares.kernel[j]] + kNextRowZero - 24 - j;
-        for (int32_t q = 0; q < 4; ++q) {
-            const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
-            sum[q] = _mm256_add_epi32(sum[q], _mm256_mullo_epi32(e, weights));
-        }
-    }
+SONTRA52_TARGET_AVX2 inline void LandNextRowShares(const LightKernelRows<N>& rows, int32_t* line, LightChain& chain,
+                                                   __m256i keep, const LightShares& shares, const __m256i sum[4]) {
     const __m256i error = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.error));
     const __m256i kernel = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.kernel));
     const __m256i own = _mm256_mullo_epi32(error, SmallLookup(rows.center, kernel));
@@ -227,6 +218,79 @@ SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(line),
                         _mm256_add_epi32(sum[3], _mm256_add_epi32(own, _mm256_and_si256(carryIn, keep))));
+}
+
+template <std::size_t N>
+SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows, int32_t* line, LightChain& chain,
+                                                  __m256i keep, const LightShares& shares) {
+    __m256i sum[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    for (int32_t j = 0; j < 8; ++j) {
+        const __m256i e = _mm256_set1_epi32(shares.error[j]);
+        // Lane l of the window is offset l - 24 - j from pixel j.
+        const int32_t* const row = rows.nextRow[shares.kernel[j]] + kNextRowZero - 24 - j;
+        for (int32_t q = 0; q < 4; ++q) {
+            const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
+            sum[q] = _mm256_add_epi32(sum[q], _mm256_mullo_epi32(e, weights));
+        }
+    }
+    LandNextRowShares(rows, line, chain, keep, shares, sum);
+}
+
+// The same two steps with 16-lane registers: the window in one, the
+// next-row sums in two. Called once per block, not inlined, so that the
+// rest of the path stays AVX2.
+template <std::size_t N>
+__attribute__((noinline)) SONTRA52_TARGET_AVX512 uint32_t LightBlockWide(const LightKernelRows<N>& rows,
+                                                                         const int32_t* lineA, const int32_t* lineB,
+                                                                         LightChain (&chains)[2],
+                                                                         const LightLanes (&in)[2],
+                                                                         LightShares (&out)[2]) {
+    int32_t sum[2] = {chains[0].sum, chains[1].sum};
+    __m512i w[2] = {_mm512_loadu_si512(chains[0].window), _mm512_loadu_si512(chains[1].window)};
+    const int32_t* const line[2] = {lineA, lineB};
+    uint32_t dots = 0;
+    for (int32_t j = 0; j < 8; ++j) {
+        for (int32_t i = 0; i < 2; ++i) {
+            const LightLanes& l = in[i];
+            const int32_t a = CellError(line[i][j] + sum[i]) + l.base[j];
+            const int32_t dot = l.canDot[j] & ((l.threshold[j] - a - 1) >> 31);  // threshold <= a
+            const int32_t e = (a - ((dot & kLightDotValue) | l.darkCost[j])) & l.live[j];
+            sum[i] = _mm_cvtsi128_si32(_mm512_castsi512_si128(w[i])) + e * (l.firstNoDot[j] ^ (l.firstFlip[j] & dot));
+            const int32_t kernel = l.noDotKernel[j] ^ (l.kernelFlip[j] & dot);
+            const __m512i weights = _mm512_load_si512(rows.currentRow[kernel]);
+            w[i] = _mm512_add_epi32(w[i], _mm512_mullo_epi32(_mm512_set1_epi32(e), weights));
+            w[i] = _mm512_alignr_epi32(_mm512_setzero_si512(), w[i], 1);
+            out[i].error[j] = e;
+            out[i].kernel[j] = kernel;
+            dots |= static_cast<uint32_t>(dot & 1) << (8 * i + 7 - j);
+        }
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+        chains[i].sum = sum[i];
+        _mm512_storeu_si512(chains[i].window, w[i]);
+    }
+    return dots;
+}
+
+template <std::size_t N>
+__attribute__((noinline)) SONTRA52_TARGET_AVX512 void AddNextRowSharesWide(const LightKernelRows<N>& rows,
+                                                                           int32_t* const (&line)[2],
+                                                                           LightChain (&chains)[2],
+                                                                           const __m256i (&keep)[2],
+                                                                           const LightShares (&shares)[2]) {
+    for (int32_t i = 0; i < 2; ++i) {
+        __m512i wide[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+        for (int32_t j = 0; j < 8; ++j) {
+            const __m512i e = _mm512_set1_epi32(shares[i].error[j]);
+            const int32_t* const row = rows.nextRow[shares[i].kernel[j]] + kNextRowZero - 24 - j;
+            for (int32_t q = 0; q < 2; ++q) {
+                wide[q] = _mm512_add_epi32(wide[q], _mm512_mullo_epi32(e, _mm512_loadu_si512(row + 16 * q)));
+            }
+        }
+        const __m256i sum[4] = {_mm512_castsi512_si256(wide[0]), _mm512_extracti64x4_epi64(wide[0], 1),
+                                _mm512_castsi512_si256(wide[1]), _mm512_extracti64x4_epi64(wide[1], 1)};
+        LandNextRowShares(rows, line[i], chains[i], keep[i], shares[i], sum);
+    }
 }
 
 // Ends the blocks at column x: the current-row shares still in the window
@@ -273,8 +337,9 @@ struct Block {
     uint32_t x;             // column of the first pixel
 };
 
-// Pixels x .. x + 7 of the main loop, as one byte per plane.
-template <std::size_t N>
+// Pixels x .. x + 7 of the main loop, as one byte per plane; Wide: with
+// the 16-lane steps.
+template <std::size_t N, bool Wide>
 SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRunContext& c, const int32_t* row, SixPlaneState& s,
                                          BlockState& b, const LightInk<N> (&light)[2], LightChain (&chains)[2],
                                          const Block& block, uint8_t bytes[6]) {
@@ -359,11 +424,18 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRunContext& c, const int3
     PrepareLight(light[1].rows, light[1].choice, tables.threshold, ink[kLight2], ink[kDark2], ink[kBlack], dark2Dot,
                  _mm256_sub_epi32(_mm256_setzero_si256(), jitter), parity, liveB, lanes[1]);
     LightShares shares[2];
-    const uint32_t lightDots =
-        LightBlock(light[0].rows, light[0].line + block.x, light[1].line + block.x, chains, lanes, shares);
+    int32_t* const lines[2] = {light[0].line + block.x, light[1].line + block.x};
     // A white pixel passes the carry on; one whose ink was absent lately drops it.
-    AddNextRowShares(light[0].rows, light[0].line + block.x, chains[0], _mm256_or_si256(white, liveA), shares[0]);
-    AddNextRowShares(light[1].rows, light[1].line + block.x, chains[1], _mm256_or_si256(white, liveB), shares[1]);
+    const __m256i keep[2] = {_mm256_or_si256(white, liveA), _mm256_or_si256(white, liveB)};
+    const LightKernelRows<N>& rows = light[0].rows;
+    uint32_t lightDots;
+    if constexpr (Wide) {
+        lightDots = LightBlockWide(rows, lines[0], lines[1], chains, lanes, shares);
+        AddNextRowSharesWide(rows, lines, chains, keep, shares);
+    } else {
+        lightDots = LightBlock(rows, lines[0], lines[1], chains, lanes, shares);
+        for (int32_t i = 0; i < 2; ++i) AddNextRowShares(rows, lines[i], chains[i], keep[i], shares[i]);
+    }
     bytes[kPlaneLight1] = static_cast<uint8_t>(lightDots);
     bytes[kPlaneLight2] = static_cast<uint8_t>(lightDots >> 8);
 }
@@ -385,7 +457,7 @@ inline bool RowsCover(const EngineTables& tables, const LightRule<N>& rule) {
     return missing == 0;
 }
 
-template <std::size_t N, const LightRule<N>& Rule>
+template <std::size_t N, const LightRule<N>& Rule, bool Wide>
 SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
     constexpr KernelChoice Choose = Rule.choose;
     const uint32_t start = run.start, count = run.count;
@@ -415,8 +487,8 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
                                 {0, state.carryB, {_mm256_setzero_si256(), _mm256_setzero_si256()}}};
         uint8_t bytes[6];
         while (p + 8 <= paired && (!shared || 3 * (p / 2) + 16 <= 3 * inputTriples)) {
-            BytesAt(context, row.value, state, blocks, light, chains,
-                    {TripleOf(run.source, shared, p), shared, (p & 1) != 0, start + p}, bytes);
+            BytesAt<N, Wide>(context, row.value, state, blocks, light, chains,
+                             {TripleOf(run.source, shared, p), shared, (p & 1) != 0, start + p}, bytes);
             planes.PutBytes(bytes);
             p += 8;
         }
@@ -439,12 +511,22 @@ constexpr LightRule<kFineKernelCount> kFineLight{ChooseFineLightKernel, kLightFi
 
 SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanesAvx2(const EngineTables& tables, const EngineRun& run,
                                                     RunHistory& history) {
-    Diffuse<kStandardKernelCount, kStandardLight>(tables, run, history);
+    Diffuse<kStandardKernelCount, kStandardLight, false>(tables, run, history);
 }
 
 SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanes1440Avx2(const EngineTables& tables, const EngineRun& run,
                                                         RunHistory& history) {
-    Diffuse<kFineKernelCount, kFineLight>(tables, run, history);
+    Diffuse<kFineKernelCount, kFineLight, false>(tables, run, history);
+}
+
+SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanesAvx512(const EngineTables& tables, const EngineRun& run,
+                                                      RunHistory& history) {
+    Diffuse<kStandardKernelCount, kStandardLight, true>(tables, run, history);
+}
+
+SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanes1440Avx512(const EngineTables& tables, const EngineRun& run,
+                                                          RunHistory& history) {
+    Diffuse<kFineKernelCount, kFineLight, true>(tables, run, history);
 }
 
 }  // namespace sontra52

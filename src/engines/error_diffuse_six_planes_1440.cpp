@@ -6,6 +6,7 @@ namespace sontra52 {
 
 void ErrorDiffuseSixPlanes1440(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
 #if SONTRA52_X86_FAST_PATHS
+    if (tables.path >= CodePath::kAvx512) return ErrorDiffuseSixPlanes1440Avx512(tables, run, history);
     if (tables.path >= CodePath::kAvx2) return ErrorDiffuseSixPlanes1440Avx2(tables, run, history);
 #endif
     DiffuseSixPlanes<ChooseFineLightKernel>(tables, run, history);

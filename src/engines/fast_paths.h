@@ -16,6 +16,8 @@ void DitherFourPlanesAvx2(const EngineTables& tables, const EngineRun& run);
 void DitherSixPlanesAvx2(const EngineTables& tables, const EngineRun& run);
 void ErrorDiffuseSixPlanesAvx2(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 void ErrorDiffuseSixPlanes1440Avx2(const EngineTables& tables, const EngineRun& run, RunHistory& history);
+void ErrorDiffuseSixPlanesAvx512(const EngineTables& tables, const EngineRun& run, RunHistory& history);
+void ErrorDiffuseSixPlanes1440Avx512(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 void ErrorDiffuseOnePlaneAvx512(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 void ErrorDiffuseOnePlane1440Avx512(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 #endif
