@@ -83,15 +83,14 @@ struct LightChain {
 // Per pixel of a block, what one light ink's chain reads, worked out for all
 // eight at once.
 struct LightLanes {
-    alignas(32) int32_t base[8];         // light + dark
-    alignas(32) int32_t threshold[8];    // with the jitter
+    alignas(32) int32_t bound[8];        // a dot where the cell is at least this
+    alignas(32) int32_t baseCost[8];     // light + dark, less what a dark dot takes
     alignas(32) int32_t canDot[8];       // -1: live, some light ink, no dark dot
-    alignas(32) int32_t darkCost[8];     // what a dark dot takes
     alignas(32) int32_t live[8];         // -1: inked, and the ink present lately
     alignas(32) int32_t noDotKernel[8];  // kernel position without a dot
     alignas(32) int32_t kernelFlip[8];   // xor to the position with a dot
-    alignas(32) int32_t firstNoDot[8];   // weight of offset 1 without a dot
-    alignas(32) int32_t firstFlip[8];    // xor to those with a dot
+    alignas(32) int32_t firstNoDot[8];   // weight of offset 1 without a dot (0 unless live)
+    alignas(32) int32_t firstFlip[8];    // xor to that with a dot
 };
 
 // What a block's pixels leave for the next row.
@@ -121,17 +120,34 @@ SONTRA52_TARGET_AVX2 inline void PrepareLight(const LightKernelRows<N>& rows, co
                                               __m256i darkDot, __m256i jitter, __m256i parity, __m256i live,
                                               LightLanes& out) {
     alignas(32) int32_t index[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.base), _mm256_add_epi32(light, dark));
+    const __m256i base = _mm256_add_epi32(light, dark);
     // Averaging can raise the index past the table; the last entry stands for all beyond.
     const __m256i at = _mm256_min_epi32(_mm256_add_epi32(light, _mm256_slli_epi32(_mm256_add_epi32(dark, black), 1)),
                                         _mm256_set1_epi32(kLastThresholdIndex));
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), at);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.threshold), _mm256_add_epi32(Lookup8(thresholds, index), jitter));
+    // The reference's test threshold + jitter <= cell / 32 + base, as a bound
+    // on the cell itself: cell / 32 truncates toward zero and lies within
+    // +-2^26, so for t = threshold + jitter - base it holds from 32t on for
+    // t >= 1, from 32t - 31 on below, always for t <= -2^26, never for t >= 2^26.
+    constexpr int32_t kReach = 1 << 26;
+    const __m256i limited = _mm256_max_epi32(
+        _mm256_min_epi32(_mm256_add_epi32(Lookup8(thresholds, index), jitter), _mm256_set1_epi32(2 * kReach)),
+        _mm256_set1_epi32(-2 * kReach));
+    const __m256i t = _mm256_sub_epi32(limited, base);
+    const __m256i never = _mm256_cmpgt_epi32(t, _mm256_set1_epi32(kReach - 1));
+    const __m256i always = _mm256_cmpgt_epi32(_mm256_set1_epi32(-kReach + 1), t);
+    const __m256i inside =
+        _mm256_max_epi32(_mm256_min_epi32(t, _mm256_set1_epi32(kReach - 1)), _mm256_set1_epi32(-kReach + 1));
+    const __m256i below = _mm256_cmpgt_epi32(_mm256_set1_epi32(1), inside);
+    const __m256i bound =
+        _mm256_sub_epi32(_mm256_slli_epi32(inside, 5), _mm256_and_si256(below, _mm256_set1_epi32(31)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.bound),
+                       _mm256_blendv_epi8(bound, _mm256_set1_epi32(INT32_MIN), always));
+    const __m256i darkCost = _mm256_and_si256(darkDot, _mm256_set1_epi32(kLightDotValue));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.baseCost), _mm256_sub_epi32(base, darkCost));
     const __m256i none = _mm256_cmpeq_epi32(light, _mm256_setzero_si256());
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.canDot),
-                       _mm256_andnot_si256(_mm256_or_si256(none, darkDot), live));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.darkCost),
-                       _mm256_and_si256(darkDot, _mm256_set1_epi32(kLightDotValue)));
+                       _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(none, darkDot), never), live));
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.live), live);
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_add_epi32(_mm256_slli_epi32(parity, 8), light));
     const __m256i noDot = Lookup8(&choice[0][0][0], index);
@@ -139,9 +155,9 @@ SONTRA52_TARGET_AVX2 inline void PrepareLight(const LightKernelRows<N>& rows, co
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.noDotKernel), noDot);
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.kernelFlip), _mm256_xor_si256(noDot, dot));
     const __m256i firstNoDot = SmallLookup(rows.first, noDot);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.firstNoDot), firstNoDot);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.firstNoDot), _mm256_and_si256(firstNoDot, live));
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.firstFlip),
-                       _mm256_xor_si256(firstNoDot, SmallLookup(rows.first, dot)));
+                       _mm256_and_si256(_mm256_xor_si256(firstNoDot, SmallLookup(rows.first, dot)), live));
 }
 
 // Moves the window one column on.
@@ -166,11 +182,14 @@ SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, 
         for (int32_t i = 0; i < 2; ++i) {
             const LightLanes& l = in[i];
             // The chain: cell, decision, error, share of the next column; masks
-            // rather than branches, as the decision is a coin toss.
-            const int32_t a = CellError(line[i][j] + sum[i]) + l.base[j];
-            const int32_t dot = l.canDot[j] & ((l.threshold[j] - a - 1) >> 31);  // threshold <= a
-            const int32_t e = (a - ((dot & kLightDotValue) | l.darkCost[j])) & l.live[j];
-            sum[i] = _mm256_cvtsi256_si32(w[i][0]) + e * (l.firstNoDot[j] ^ (l.firstFlip[j] & dot));
+            // rather than branches, as the decision is a coin toss. A pixel
+            // that is not live passes on nothing, so its error is masked
+            // only off the chain.
+            const int32_t cell = line[i][j] + sum[i];
+            const int32_t dot = l.canDot[j] & -static_cast<int32_t>(cell >= l.bound[j]);
+            const int32_t error = CellError(cell) + l.baseCost[j] - (dot & kLightDotValue);
+            sum[i] = _mm256_cvtsi256_si32(w[i][0]) + error * (l.firstNoDot[j] ^ (l.firstFlip[j] & dot));
+            const int32_t e = error & l.live[j];
 
             const int32_t kernel = l.noDotKernel[j] ^ (l.kernelFlip[j] & dot);
             const int32_t* const row = rows.currentRow[kernel];
@@ -252,10 +271,12 @@ __attribute__((noinline)) SONTRA52_TARGET_AVX512 uint32_t LightBlockWide(const L
     for (int32_t j = 0; j < 8; ++j) {
         for (int32_t i = 0; i < 2; ++i) {
             const LightLanes& l = in[i];
-            const int32_t a = CellError(line[i][j] + sum[i]) + l.base[j];
-            const int32_t dot = l.canDot[j] & ((l.threshold[j] - a - 1) >> 31);  // threshold <= a
-            const int32_t e = (a - ((dot & kLightDotValue) | l.darkCost[j])) & l.live[j];
-            sum[i] = _mm_cvtsi128_si32(_mm512_castsi512_si128(w[i])) + e * (l.firstNoDot[j] ^ (l.firstFlip[j] & dot));
+            const int32_t cell = line[i][j] + sum[i];
+            const int32_t dot = l.canDot[j] & -static_cast<int32_t>(cell >= l.bound[j]);
+            const int32_t error = CellError(cell) + l.baseCost[j] - (dot & kLightDotValue);
+            sum[i] =
+                _mm_cvtsi128_si32(_mm512_castsi512_si128(w[i])) + error * (l.firstNoDot[j] ^ (l.firstFlip[j] & dot));
+            const int32_t e = error & l.live[j];
             const int32_t kernel = l.noDotKernel[j] ^ (l.kernelFlip[j] & dot);
             const __m512i weights = _mm512_load_si512(rows.currentRow[kernel]);
             w[i] = _mm512_add_epi32(w[i], _mm512_mullo_epi32(_mm512_set1_epi32(e), weights));
@@ -364,32 +385,38 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRunContext& c, const int3
     _mm256_store_si256(reinterpret_cast<__m256i*>(matrixValue), v);
     _mm256_store_si256(reinterpret_cast<__m256i*>(ditherValue), dither);
 
-    // Pass 2: histories and smoothing, pixel by pixel.
+    // Pass 2: histories and smoothing, pixel by pixel; the state in locals
+    // so that the chain from pixel to pixel stays in registers.
     alignas(16) uint16_t amount[8][8];
     uint32_t liveBitsA = 0, liveBitsB = 0;  // inked pixels whose light ink is not dropped
+    int32_t historyA = s.historyA, historyB = s.historyB;
+    __m128i previous = b.previous;
     const __m128i one = _mm_set1_epi16(1);
+    // Lanes that are averaged whatever the single ink; the single ink's lane
+    // is averaged only while the previous one stays below 12.
+    const __m128i notSingle = _mm_setr_epi16(-1, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i singleLane = _mm_set1_epi16(static_cast<int16_t>(0x0100 * (2 * kSingle + 1) + 2 * kSingle));
     for (int32_t j = 0; j < 8; ++j) {
         if ((whiteBits >> j) & 1u) {
             _mm_store_si128(reinterpret_cast<__m128i*>(amount[j]), _mm_setzero_si128());
             continue;
         }
         const uint8_t* const at = tables.table + node[j];
-        s.historyA = (s.historyA >> 1) | (at[kLight1] != 0 ? 16 : 0);
-        s.historyB = (s.historyB >> 1) | (at[kLight2] != 0 ? 16 : 0);
-        liveBitsA |= static_cast<uint32_t>(s.historyA != 0) << j;
-        liveBitsB |= static_cast<uint32_t>(s.historyB != 0) << j;
+        historyA = (historyA >> 1) | (at[kLight1] != 0 ? 16 : 0);
+        historyB = (historyB >> 1) | (at[kLight2] != 0 ? 16 : 0);
+        liveBitsA |= static_cast<uint32_t>(historyA != 0) << j;
+        liveBitsB |= static_cast<uint32_t>(historyB != 0) << j;
         const __m128i levels = NodeLevels(at);
         const __m128i roundUp = _mm_andnot_si128(_mm_set1_epi16(static_cast<int16_t>(matrixValue[j])), one);
-        const __m128i averaged = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(levels, b.previous), roundUp), 1);
-        // The single ink is averaged only while the previous one stays below 12.
-        const bool near = ((nearBits >> j) & 1u) != 0;
-        const bool averageSingle = _mm_extract_epi16(b.previous, kSingle) < 12;
-        const __m128i take =
-            _mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(near ? -1 : 0)),
-                          averageSingle ? _mm_set1_epi16(-1) : _mm_setr_epi16(-1, -1, -1, -1, 0, -1, -1, -1));
-        b.previous = _mm_blendv_epi8(levels, averaged, take);
-        _mm_store_si128(reinterpret_cast<__m128i*>(amount[j]), b.previous);
+        const __m128i averaged = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(levels, previous), roundUp), 1);
+        const __m128i singleLow = _mm_cmpgt_epi16(_mm_set1_epi16(12), _mm_shuffle_epi8(previous, singleLane));
+        const __m128i near = _mm_set1_epi16(static_cast<int16_t>(-static_cast<int32_t>((nearBits >> j) & 1u)));
+        previous = _mm_blendv_epi8(levels, averaged, _mm_and_si128(near, _mm_or_si128(notSingle, singleLow)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(amount[j]), previous);
     }
+    s.historyA = historyA;
+    s.historyB = historyB;
+    b.previous = previous;
 
     // Pass 3: the dithered inks for all eight pixels.
     const int32_t* const n = tables.dotCount;
