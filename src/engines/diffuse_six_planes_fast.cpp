@@ -213,14 +213,15 @@ SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, 
 }
 
 // The block's next-row shares: each pixel's taps on the cells left of it,
-// summed in registers for the cells x0 - 24 .. x0 + 7 (lane l of sum[q] is
-// cell x0 - 24 + 8q + l). The block's own cells are set (the reference sets a
-// pixel's cell to its centre share and the carry when it reaches it, before
+// summed in registers for the cells x0 - Back .. x0 + 7 (lane l of sum[q] is
+// cell x0 - Back + 8q + l). The block's own cells are set (the reference sets
+// a pixel's cell to its centre share and the carry when it reaches it, before
 // later pixels add their left taps), the cells before them added to. keep is
 // 0 in lanes whose carry is dropped.
-template <std::size_t N>
+template <int32_t Back, std::size_t N>
 SONTRA52_TARGET_AVX2 inline void LandNextRowShares(const LightKernelRows<N>& rows, int32_t* line, LightChain& chain,
-                                                   __m256i keep, const LightShares& shares, const __m256i sum[4]) {
+                                                   __m256i keep, const LightShares& shares,
+                                                   const __m256i (&sum)[Back / 8 + 1]) {
     const __m256i error = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.error));
     const __m256i kernel = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.kernel));
     const __m256i own = _mm256_mullo_epi32(error, SmallLookup(rows.center, kernel));
@@ -230,29 +231,31 @@ SONTRA52_TARGET_AVX2 inline void LandNextRowShares(const LightKernelRows<N>& row
         _mm256_blend_epi32(_mm256_permutevar8x32_epi32(carry, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
                            _mm256_set1_epi32(chain.carry), 1);
     chain.carry = _mm256_extract_epi32(carry, 7);
-    int32_t* const left = line - 24;
-    for (int32_t q = 0; q < 3; ++q) {
+    int32_t* const left = line - Back;
+    for (int32_t q = 0; q < Back / 8; ++q) {
         auto* const at = reinterpret_cast<__m256i*>(left + 8 * q);
         _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), sum[q]));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(line),
-                        _mm256_add_epi32(sum[3], _mm256_add_epi32(own, _mm256_and_si256(carryIn, keep))));
+                        _mm256_add_epi32(sum[Back / 8], _mm256_add_epi32(own, _mm256_and_si256(carryIn, keep))));
 }
 
-template <std::size_t N>
+template <int32_t Back, std::size_t N>
 SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows, int32_t* line, LightChain& chain,
                                                   __m256i keep, const LightShares& shares) {
-    __m256i sum[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    constexpr int32_t kSums = Back / 8 + 1;
+    __m256i sum[kSums];
+    for (__m256i& v : sum) v = _mm256_setzero_si256();
     for (int32_t j = 0; j < 8; ++j) {
         const __m256i e = _mm256_set1_epi32(shares.error[j]);
-        // Lane l of the window is offset l - 24 - j from pixel j.
-        const int32_t* const row = rows.nextRow[shares.kernel[j]] + kNextRowZero - 24 - j;
-        for (int32_t q = 0; q < 4; ++q) {
+        // Lane l of the window is offset l - Back - j from pixel j.
+        const int32_t* const row = rows.nextRow[shares.kernel[j]] + kNextRowZero - Back - j;
+        for (int32_t q = 0; q < kSums; ++q) {
             const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
             sum[q] = _mm256_add_epi32(sum[q], _mm256_mullo_epi32(e, weights));
         }
     }
-    LandNextRowShares(rows, line, chain, keep, shares, sum);
+    LandNextRowShares<Back>(rows, line, chain, keep, shares, sum);
 }
 
 // The same two steps with 16-lane registers: the window in one, the
@@ -293,24 +296,29 @@ __attribute__((noinline)) SONTRA52_TARGET_AVX512 uint32_t LightBlockWide(const L
     return dots;
 }
 
-template <std::size_t N>
+template <int32_t Back, std::size_t N>
 __attribute__((noinline)) SONTRA52_TARGET_AVX512 void AddNextRowSharesWide(const LightKernelRows<N>& rows,
                                                                            int32_t* const (&line)[2],
                                                                            LightChain (&chains)[2],
                                                                            const __m256i (&keep)[2],
                                                                            const LightShares (&shares)[2]) {
+    constexpr int32_t kWide = (Back + 8) / 16;
     for (int32_t i = 0; i < 2; ++i) {
-        __m512i wide[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+        __m512i wide[kWide];
+        for (__m512i& v : wide) v = _mm512_setzero_si512();
         for (int32_t j = 0; j < 8; ++j) {
             const __m512i e = _mm512_set1_epi32(shares[i].error[j]);
-            const int32_t* const row = rows.nextRow[shares[i].kernel[j]] + kNextRowZero - 24 - j;
-            for (int32_t q = 0; q < 2; ++q) {
+            const int32_t* const row = rows.nextRow[shares[i].kernel[j]] + kNextRowZero - Back - j;
+            for (int32_t q = 0; q < kWide; ++q) {
                 wide[q] = _mm512_add_epi32(wide[q], _mm512_mullo_epi32(e, _mm512_loadu_si512(row + 16 * q)));
             }
         }
-        const __m256i sum[4] = {_mm512_castsi512_si256(wide[0]), _mm512_extracti64x4_epi64(wide[0], 1),
-                                _mm512_castsi512_si256(wide[1]), _mm512_extracti64x4_epi64(wide[1], 1)};
-        LandNextRowShares(rows, line[i], chains[i], keep[i], shares[i], sum);
+        __m256i sum[2 * kWide];
+        for (int32_t q = 0; q < kWide; ++q) {
+            sum[2 * q] = _mm512_castsi512_si256(wide[q]);
+            sum[2 * q + 1] = _mm512_extracti64x4_epi64(wide[q], 1);
+        }
+        LandNextRowShares<Back>(rows, line[i], chains[i], keep[i], shares[i], sum);
     }
 }
 
@@ -359,8 +367,8 @@ struct Block {
 };
 
 // Pixels x .. x + 7 of the main loop, as one byte per plane; Wide: with
-// the 16-lane steps.
-template <std::size_t N, bool Wide>
+// the 16-lane steps; Back: how far left of the block the next-row shares reach.
+template <std::size_t N, bool Wide, int32_t Back>
 SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRunContext& c, const int32_t* row, SixPlaneState& s,
                                          BlockState& b, const LightInk<N> (&light)[2], LightChain (&chains)[2],
                                          const Block& block, uint8_t bytes[6]) {
@@ -458,10 +466,10 @@ SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRunContext& c, const int3
     uint32_t lightDots;
     if constexpr (Wide) {
         lightDots = LightBlockWide(rows, lines[0], lines[1], chains, lanes, shares);
-        AddNextRowSharesWide(rows, lines, chains, keep, shares);
+        AddNextRowSharesWide<Back>(rows, lines, chains, keep, shares);
     } else {
         lightDots = LightBlock(rows, lines[0], lines[1], chains, lanes, shares);
-        for (int32_t i = 0; i < 2; ++i) AddNextRowShares(rows, lines[i], chains[i], keep[i], shares[i]);
+        for (int32_t i = 0; i < 2; ++i) AddNextRowShares<Back>(rows, lines[i], chains[i], keep[i], shares[i]);
     }
     bytes[kPlaneLight1] = static_cast<uint8_t>(lightDots);
     bytes[kPlaneLight2] = static_cast<uint8_t>(lightDots >> 8);
@@ -473,14 +481,16 @@ struct LightRule {
     KernelChoice choose;
     KernelRuleId id;
     const LightKernelRows<N>& rows;
+    bool narrow;  // every kernel the rule picks reaches at most kNarrowReach back
 };
 
 // Whether every kernel the rule may pick fits the lanes.
 template <std::size_t N>
 inline bool RowsCover(const EngineTables& tables, const LightRule<N>& rule) {
     const uint8_t* const choice = &tables.kernelChoice[rule.id][0][0][0];
+    const uint32_t fit = rule.rows.fits & (rule.narrow ? rule.rows.narrow : ~0u);
     uint32_t missing = 0;
-    for (int32_t i = 0; i < 2 * 2 * 256; ++i) missing |= ~rule.rows.fits & (1u << choice[i]);
+    for (int32_t i = 0; i < 2 * 2 * 256; ++i) missing |= ~fit & (1u << choice[i]);
     return missing == 0;
 }
 
@@ -514,8 +524,9 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
                                 {0, state.carryB, {_mm256_setzero_si256(), _mm256_setzero_si256()}}};
         uint8_t bytes[6];
         while (p + 8 <= paired && (!shared || 3 * (p / 2) + 16 <= 3 * inputTriples)) {
-            BytesAt<N, Wide>(context, row.value, state, blocks, light, chains,
-                             {TripleOf(run.source, shared, p), shared, (p & 1) != 0, start + p}, bytes);
+            BytesAt<N, Wide, Rule.narrow ? kNarrowReach : 24>(
+                context, row.value, state, blocks, light, chains,
+                {TripleOf(run.source, shared, p), shared, (p & 1) != 0, start + p}, bytes);
             planes.PutBytes(bytes);
             p += 8;
         }
@@ -531,8 +542,8 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
 }
 
 constexpr LightRule<kStandardKernelCount> kStandardLight{ChooseStandardLightKernel, kLightStandardRule,
-                                                         kStandardLightRows};
-constexpr LightRule<kFineKernelCount> kFineLight{ChooseFineLightKernel, kLightFineRule, kFineLightRows};
+                                                         kStandardLightRows, true};
+constexpr LightRule<kFineKernelCount> kFineLight{ChooseFineLightKernel, kLightFineRule, kFineLightRows, false};
 
 }  // namespace
 
