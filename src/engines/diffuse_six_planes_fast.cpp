@@ -136,11 +136,9 @@ SONTRA52_TARGET_AVX2 inline void PrepareLight(const LightKernelRows<N>& rows, co
     const __m256i t = _mm256_sub_epi32(limited, base);
     const __m256i never = _mm256_cmpgt_epi32(t, _mm256_set1_epi32(kReach - 1));
     const __m256i always = _mm256_cmpgt_epi32(_mm256_set1_epi32(-kReach + 1), t);
-    const __m256i inside =
-        _mm256_max_epi32(_mm256_min_epi32(t, _mm256_set1_epi32(kReach - 1)), _mm256_set1_epi32(-kReach + 1));
-    const __m256i below = _mm256_cmpgt_epi32(_mm256_set1_epi32(1), inside);
-    const __m256i bound =
-        _mm256_sub_epi32(_mm256_slli_epi32(inside, 5), _mm256_and_si256(below, _mm256_set1_epi32(31)));
+    // 32t wraps only where never or always decides.
+    const __m256i below = _mm256_cmpgt_epi32(_mm256_set1_epi32(1), t);
+    const __m256i bound = _mm256_sub_epi32(_mm256_slli_epi32(t, 5), _mm256_and_si256(below, _mm256_set1_epi32(31)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.bound),
                        _mm256_blendv_epi8(bound, _mm256_set1_epi32(INT32_MIN), always));
     const __m256i darkCost = _mm256_and_si256(darkDot, _mm256_set1_epi32(kLightDotValue));

@@ -39,7 +39,10 @@ constexpr int32_t kWidth = 300;
 
 // Production-like tables, then disturbed: a random matrix of random size,
 // random kernel levels, and for gray random levels, thresholds and dot values
-// so that every kernel and the level-0 rule get work.
+// so that every kernel and the level-0 rule get work. For colour, nodes
+// without one light ink or the other (so that its history runs out and its
+// error is dropped), and thresholds of every magnitude and sign, up to the
+// edges of what a cell can reach.
 EngineFixture RandomFixture(const DiffusionCase& c, int32_t inputStep, std::mt19937& random) {
     EngineFixture f(EngineMode(1, c.inkSet, c.xResolution, c.yResolution, kWidth, inputStep), 1, 1);
     SetProductionTables(f);
@@ -58,6 +61,16 @@ EngineFixture RandomFixture(const DiffusionCase& c, int32_t inputStep, std::mt19
         for (int16_t& l : f.levels) l = random() % 6 == 0 ? 0 : static_cast<int16_t>(random() % 256);
         for (int32_t i = 1; i < 256; ++i) f.threshold[i] += static_cast<int32_t>(random() % 61) - 30;
         for (int32_t i = 0; i < 256; ++i) f.dotValue[i] = static_cast<int16_t>(200 + random() % 500);
+    } else {
+        for (std::size_t node = 0; node + 6 <= f.table.size(); node += 6) {
+            if (random() % 3 == 0) f.table[node + 1] = 0;  // light 1
+            if (random() % 3 == 0) f.table[node + 3] = 0;  // light 2
+        }
+        for (int32_t& t : f.threshold) {
+            if (random() % 2 == 0) continue;
+            const auto magnitude = static_cast<int32_t>((1u << (random() % 28)) + random() % 64);
+            t = random() % 2 == 0 ? magnitude : 300 - magnitude;
+        }
     }
     f.Bind();
     return f;
@@ -80,57 +93,97 @@ std::size_t InputBytes(int32_t inkSet, int32_t inputStep, uint32_t count) {
     return 3 * static_cast<std::size_t>(inputStep == 1 ? (count + 1) / 2 : count);
 }
 
-class DiffusionFastPaths : public ::testing::TestWithParam<DiffusionCase> {};
-
-TEST_P(DiffusionFastPaths, GiveTheBitsLinesAndHistoryOfTheReference) {
-    const DiffusionCase& c = GetParam();
+std::vector<CodePath> FastLevels() {
     std::vector<CodePath> levels;
     for (CodePath p : {CodePath::kSse41, CodePath::kAvx2, CodePath::kAvx512}) {
         if (p <= SupportedCodePath()) levels.push_back(p);
     }
-    if (levels.empty()) GTEST_SKIP() << "this CPU has no fast level";
+    return levels;
+}
+
+// Runs a 40-row page through the reference and the fast level on copies of
+// made, comparing planes, error lines and history after every run.
+void ExpectPageAsReference(const DiffusionCase& c, const EngineFixture& made, CodePath level, int32_t inputStep,
+                           std::mt19937& random) {
     const int32_t planeCount = c.inkSet == 0 ? 1 : 6;
     const int32_t valueBytes = c.inkSet == 0 ? 1 : 3;
+    EngineFixture reference = made;
+    EngineFixture fast = made;
+    BuildEngineTables(&reference.instance);
+    BuildEngineTables(&fast.instance);
+    reference.instance.engineTables.path = CodePath::kReference;
+    fast.instance.engineTables.path = level;
+    uint32_t row = 0;
+    for (int32_t step = 0; step < 40; ++step) {
+        // Mostly the next row; now and then the same row again or a skipped one.
+        const uint32_t move = random() % 8;
+        row += move == 0 ? 0u : move == 1 ? static_cast<uint32_t>(2 + random() % 3) : 1u;
+        // One to three runs at random cuts; a run may be empty.
+        std::vector<uint32_t> cuts = {0, static_cast<uint32_t>(random() % (kWidth + 1)),
+                                      static_cast<uint32_t>(random() % (kWidth + 1)), kWidth};
+        std::sort(cuts.begin(), cuts.end());
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const uint32_t from = cuts[i], count = cuts[i + 1] - cuts[i];
+            if (random() % 4 == 0) continue;  // leave a gap in the row
+            const GuardedSource source(RandomRow(InputBytes(c.inkSet, inputStep, count), valueBytes, random));
+            const auto bitOffset = static_cast<int32_t>(random() % 8);
+            DiffusionPlanes expected(planeCount, 48, static_cast<uint8_t>(random()));
+            DiffusionPlanes actual = expected;
+            c.engine(reference.instance.engineTables,
+                     {source.data(), expected.Destination(), expected.stride, bitOffset, count, from, row},
+                     reference.instance.history);
+            c.engine(fast.instance.engineTables,
+                     {source.data(), actual.Destination(), actual.stride, bitOffset, count, from, row},
+                     fast.instance.history);
+            ASSERT_EQ(actual.bytes, expected.bytes) << "row " << row << " run " << from << "+" << count;
+            ASSERT_EQ(fast.errorLineA, reference.errorLineA) << "row " << row << " run " << from << "+" << count;
+            ASSERT_EQ(fast.errorLineB, reference.errorLineB) << "row " << row << " run " << from << "+" << count;
+            ASSERT_EQ(fast.instance.history.prevRow, reference.instance.history.prevRow);
+            ASSERT_EQ(fast.instance.history.prevEnd, reference.instance.history.prevEnd);
+        }
+    }
+}
+
+class DiffusionFastPaths : public ::testing::TestWithParam<DiffusionCase> {};
+
+TEST_P(DiffusionFastPaths, GiveTheBitsLinesAndHistoryOfTheReference) {
+    const DiffusionCase& c = GetParam();
+    const std::vector<CodePath> levels = FastLevels();
+    if (levels.empty()) GTEST_SKIP() << "this CPU has no fast level";
     std::mt19937 random(1452);
     for (CodePath level : levels) {
         for (int32_t inputStep : {0, 1, -1, 2}) {
             SCOPED_TRACE(::testing::Message() << "level " << static_cast<int32_t>(level) << " inputStep " << inputStep);
-            EngineFixture reference = RandomFixture(c, inputStep, random);
-            EngineFixture fast = reference;
-            BuildEngineTables(&reference.instance);
-            BuildEngineTables(&fast.instance);
-            reference.instance.engineTables.path = CodePath::kReference;
-            fast.instance.engineTables.path = level;
-            uint32_t row = 0;
-            for (int32_t step = 0; step < 40; ++step) {
-                // Mostly the next row; now and then the same row again or a skipped one.
-                const uint32_t move = random() % 8;
-                row += move == 0 ? 0u : move == 1 ? static_cast<uint32_t>(2 + random() % 3) : 1u;
-                // One to three runs at random cuts; a run may be empty.
-                std::vector<uint32_t> cuts = {0, static_cast<uint32_t>(random() % (kWidth + 1)),
-                                              static_cast<uint32_t>(random() % (kWidth + 1)), kWidth};
-                std::sort(cuts.begin(), cuts.end());
-                for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-                    const uint32_t from = cuts[i], count = cuts[i + 1] - cuts[i];
-                    if (random() % 4 == 0) continue;  // leave a gap in the row
-                    const GuardedSource source(RandomRow(InputBytes(c.inkSet, inputStep, count), valueBytes, random));
-                    const auto bitOffset = static_cast<int32_t>(random() % 8);
-                    DiffusionPlanes expected(planeCount, 48, static_cast<uint8_t>(random()));
-                    DiffusionPlanes actual = expected;
-                    c.engine(reference.instance.engineTables,
-                             {source.data(), expected.Destination(), expected.stride, bitOffset, count, from, row},
-                             reference.instance.history);
-                    c.engine(fast.instance.engineTables,
-                             {source.data(), actual.Destination(), actual.stride, bitOffset, count, from, row},
-                             fast.instance.history);
-                    ASSERT_EQ(actual.bytes, expected.bytes) << "row " << row << " run " << from << "+" << count;
-                    ASSERT_EQ(fast.errorLineA, reference.errorLineA)
-                        << "row " << row << " run " << from << "+" << count;
-                    ASSERT_EQ(fast.errorLineB, reference.errorLineB)
-                        << "row " << row << " run " << from << "+" << count;
-                    ASSERT_EQ(fast.instance.history.prevRow, reference.instance.history.prevRow);
-                    ASSERT_EQ(fast.instance.history.prevEnd, reference.instance.history.prevEnd);
+            ExpectPageAsReference(c, RandomFixture(c, inputStep, random), level, inputStep, random);
+        }
+    }
+}
+
+// One threshold throughout, on both sides of each edge of the light-dot test:
+// zero and one (where the cell's truncation toward zero changes side),
+// heights the error reaches only after many pixels without a dot, and the
+// edges of what a cell can hold; light inks alone, so that their error is
+// all theirs.
+TEST(SixPlaneDiffusionFastPaths, DecideAsTheReferenceAtEveryThreshold) {
+    const std::vector<CodePath> levels = FastLevels();
+    if (levels.empty()) GTEST_SKIP() << "this CPU has no fast level";
+    const int32_t kThresholds[] = {-(1 << 27), -(1 << 26) - 3, -(1 << 26) + 3, -300,          -1,     0, 1, 2,
+                                   254,        5000,           30000,          (1 << 26) - 3, 1 << 27};
+    std::mt19937 random(1453);
+    for (const DiffusionCase& c : kCases) {
+        if (c.inkSet == 0) continue;
+        for (int32_t threshold : kThresholds) {
+            for (CodePath level : levels) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << " threshold " << threshold << " level " << static_cast<int32_t>(level));
+                EngineFixture f = RandomFixture(c, 0, random);
+                std::fill(f.threshold.begin(), f.threshold.end(), threshold);
+                // Light inks alone: no dark dot takes from their error, so it grows high.
+                for (std::size_t node = 0; node + 6 <= f.table.size(); node += 6) {
+                    for (std::size_t ink : {0, 2, 4, 5}) f.table[node + ink] = 0;
                 }
+                f.Bind();
+                ExpectPageAsReference(c, f, level, 0, random);
             }
         }
     }
