@@ -300,22 +300,32 @@ __attribute__((noinline)) SONTRA52_TARGET_AVX512 void AddNextRowSharesWide(const
                                                                            LightChain (&chains)[2],
                                                                            const __m256i (&keep)[2],
                                                                            const LightShares (&shares)[2]) {
-    constexpr int32_t kWide = (Back + 8) / 16;
+    // Eight-lane chunks, two to a register and an odd one on its own.
+    constexpr int32_t kChunks = Back / 8 + 1;
+    constexpr int32_t kWide = kChunks / 2;
+    constexpr bool kOdd = kChunks % 2 != 0;
     for (int32_t i = 0; i < 2; ++i) {
         __m512i wide[kWide];
         for (__m512i& v : wide) v = _mm512_setzero_si512();
+        __m256i odd = _mm256_setzero_si256();
         for (int32_t j = 0; j < 8; ++j) {
-            const __m512i e = _mm512_set1_epi32(shares[i].error[j]);
+            const int32_t e = shares[i].error[j];
             const int32_t* const row = rows.nextRow[shares[i].kernel[j]] + kNextRowZero - Back - j;
             for (int32_t q = 0; q < kWide; ++q) {
-                wide[q] = _mm512_add_epi32(wide[q], _mm512_mullo_epi32(e, _mm512_loadu_si512(row + 16 * q)));
+                wide[q] = _mm512_add_epi32(wide[q],
+                                           _mm512_mullo_epi32(_mm512_set1_epi32(e), _mm512_loadu_si512(row + 16 * q)));
+            }
+            if constexpr (kOdd) {
+                const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * kWide));
+                odd = _mm256_add_epi32(odd, _mm256_mullo_epi32(_mm256_set1_epi32(e), weights));
             }
         }
-        __m256i sum[2 * kWide];
+        __m256i sum[kChunks];
         for (int32_t q = 0; q < kWide; ++q) {
             sum[2 * q] = _mm512_castsi512_si256(wide[q]);
             sum[2 * q + 1] = _mm512_extracti64x4_epi64(wide[q], 1);
         }
+        if constexpr (kOdd) sum[kChunks - 1] = odd;
         LandNextRowShares<Back>(rows, line[i], chains[i], keep[i], shares[i], sum);
     }
 }
@@ -479,14 +489,17 @@ struct LightRule {
     KernelChoice choose;
     KernelRuleId id;
     const LightKernelRows<N>& rows;
-    bool narrow;  // every kernel the rule picks reaches at most kNarrowReach back
+    int32_t back;  // next-row shares land this far left of a block, a multiple of 8
 };
 
 // Whether every kernel the rule may pick fits the lanes.
 template <std::size_t N>
 inline bool RowsCover(const EngineTables& tables, const LightRule<N>& rule) {
     const uint8_t* const choice = &tables.kernelChoice[rule.id][0][0][0];
-    const uint32_t fit = rule.rows.fits & (rule.narrow ? rule.rows.narrow : ~0u);
+    uint32_t fit = 0;
+    for (int32_t p = 0; p < kMaxPositions; ++p) {
+        if (((rule.rows.fits >> p) & 1u) != 0 && rule.rows.reach[p] <= rule.back) fit |= 1u << p;
+    }
     uint32_t missing = 0;
     for (int32_t i = 0; i < 2 * 2 * 256; ++i) missing |= ~fit & (1u << choice[i]);
     return missing == 0;
@@ -522,9 +535,8 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
                                 {0, state.carryB, {_mm256_setzero_si256(), _mm256_setzero_si256()}}};
         uint8_t bytes[6];
         while (p + 8 <= paired && (!shared || 3 * (p / 2) + 16 <= 3 * inputTriples)) {
-            BytesAt<N, Wide, Rule.narrow ? kNarrowReach : 24>(
-                context, row.value, state, blocks, light, chains,
-                {TripleOf(run.source, shared, p), shared, (p & 1) != 0, start + p}, bytes);
+            BytesAt<N, Wide, Rule.back>(context, row.value, state, blocks, light, chains,
+                                        {TripleOf(run.source, shared, p), shared, (p & 1) != 0, start + p}, bytes);
             planes.PutBytes(bytes);
             p += 8;
         }
@@ -540,8 +552,8 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
 }
 
 constexpr LightRule<kStandardKernelCount> kStandardLight{ChooseStandardLightKernel, kLightStandardRule,
-                                                         kStandardLightRows, true};
-constexpr LightRule<kFineKernelCount> kFineLight{ChooseFineLightKernel, kLightFineRule, kFineLightRows, false};
+                                                         kStandardLightRows, 8};
+constexpr LightRule<kFineKernelCount> kFineLight{ChooseFineLightKernel, kLightFineRule, kFineLightRows, 16};
 
 }  // namespace
 

@@ -19,9 +19,6 @@ constexpr int32_t kCurrentRowLanes = 16;
 // Lanes of a next-row row: offset o at kNextRowZero + o, o < 0 only.
 constexpr int32_t kNextRowZero = 32;
 constexpr int32_t kNextRowLanes = 40;
-// Next-row reach of the standard light-ink kernels, whose next-row shares
-// then take half the lanes.
-constexpr int32_t kNarrowReach = 8;
 // Kernel positions (kernel id x 2 + parity form) a byte shuffle can index.
 constexpr int32_t kMaxPositions = 16;
 
@@ -34,8 +31,8 @@ struct LightKernelRows {
     alignas(16) int8_t first[kMaxPositions];
     alignas(16) int8_t center[kMaxPositions];
     alignas(16) int8_t carry[kMaxPositions];
-    uint32_t fits;    // bit p: position p is of whole 32nds and its current-row taps fit the lanes
-    uint32_t narrow;  // bit p: position p's next-row taps reach at most kNarrowReach columns back
+    uint32_t fits;                // bit p: position p is of whole 32nds and its current-row taps fit the lanes
+    int8_t reach[kMaxPositions];  // by position: how many columns back its next-row taps reach
 };
 
 template <std::size_t N>
@@ -45,12 +42,11 @@ constexpr LightKernelRows<N> MakeLightKernelRows(const std::array<KernelForms, N
     for (std::size_t p = 0; p < 2 * N; ++p) {
         const Kernel& k = set[p / 2][p % 2];
         bool fits = k.centerHalves % 2 == 0 && k.carryHalves % 2 == 0;
-        bool narrow = true;
         for (int32_t i = 0; i < k.tapCount; ++i) {
             const KernelTap t = k.taps[static_cast<std::size_t>(i)];
             const int32_t weight = t.halves / 2;
             fits = fits && t.halves % 2 == 0 && t.offset <= kCurrentRowLanes;
-            narrow = narrow && t.offset >= -kNarrowReach;
+            if (-t.offset > out.reach[p]) out.reach[p] = static_cast<int8_t>(-t.offset);
             if (t.offset == 1) {
                 out.first[p] = static_cast<int8_t>(out.first[p] + weight);
             } else if (t.offset > kCurrentRowLanes) {
@@ -64,7 +60,6 @@ constexpr LightKernelRows<N> MakeLightKernelRows(const std::array<KernelForms, N
         out.center[p] = static_cast<int8_t>(k.centerHalves / 2);
         out.carry[p] = static_cast<int8_t>(k.carryHalves / 2);
         if (fits) out.fits |= 1u << p;
-        if (narrow) out.narrow |= 1u << p;
     }
     return out;
 }
