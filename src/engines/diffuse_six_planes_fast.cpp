@@ -175,7 +175,7 @@ SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, 
     int32_t sum[2] = {chains[0].sum, chains[1].sum};
     __m256i w[2][2] = {{chains[0].window[0], chains[0].window[1]}, {chains[1].window[0], chains[1].window[1]}};
     const int32_t* const line[2] = {lineA, lineB};
-    uint32_t dots = 0;
+    int32_t dots[2] = {0, 0};  // shifted in pixel by pixel, so pixel 0 ends in bit 7
     for (int32_t j = 0; j < 8; ++j) {
         for (int32_t i = 0; i < 2; ++i) {
             const LightLanes& l = in[i];
@@ -199,7 +199,7 @@ SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, 
             Slide(w[i]);
             out[i].error[j] = e;
             out[i].kernel[j] = kernel;
-            dots |= static_cast<uint32_t>(dot & 1) << (8 * i + 7 - j);
+            dots[i] = 2 * dots[i] - dot;
         }
     }
     for (int32_t i = 0; i < 2; ++i) {
@@ -207,7 +207,7 @@ SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, 
         chains[i].window[0] = w[i][0];
         chains[i].window[1] = w[i][1];
     }
-    return dots;
+    return static_cast<uint32_t>(dots[0]) | static_cast<uint32_t>(dots[1]) << 8;
 }
 
 // The block's next-row shares: each pixel's taps on the cells left of it,
@@ -268,7 +268,7 @@ __attribute__((noinline)) SONTRA52_TARGET_AVX512 uint32_t LightBlockWide(const L
     int32_t sum[2] = {chains[0].sum, chains[1].sum};
     __m512i w[2] = {_mm512_loadu_si512(chains[0].window), _mm512_loadu_si512(chains[1].window)};
     const int32_t* const line[2] = {lineA, lineB};
-    uint32_t dots = 0;
+    int32_t dots[2] = {0, 0};  // shifted in pixel by pixel, so pixel 0 ends in bit 7
     for (int32_t j = 0; j < 8; ++j) {
         for (int32_t i = 0; i < 2; ++i) {
             const LightLanes& l = in[i];
@@ -284,14 +284,14 @@ __attribute__((noinline)) SONTRA52_TARGET_AVX512 uint32_t LightBlockWide(const L
             w[i] = _mm512_alignr_epi32(_mm512_setzero_si512(), w[i], 1);
             out[i].error[j] = e;
             out[i].kernel[j] = kernel;
-            dots |= static_cast<uint32_t>(dot & 1) << (8 * i + 7 - j);
+            dots[i] = 2 * dots[i] - dot;
         }
     }
     for (int32_t i = 0; i < 2; ++i) {
         chains[i].sum = sum[i];
         _mm512_storeu_si512(chains[i].window, w[i]);
     }
-    return dots;
+    return static_cast<uint32_t>(dots[0]) | static_cast<uint32_t>(dots[1]) << 8;
 }
 
 template <int32_t Back, std::size_t N>
