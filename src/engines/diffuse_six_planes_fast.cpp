@@ -158,6 +158,25 @@ SONTRA52_TARGET_AVX2 inline void PrepareLight(const LightKernelRows<N>& rows, co
                        _mm256_and_si256(_mm256_xor_si256(firstNoDot, SmallLookup(rows.first, dot)), live));
 }
 
+// One pixel of a light ink's chain: cell, decision, error, and sum moved on
+// to the next column (ahead: this row's share for it from the pixels before);
+// masks rather than branches, as the decision is a coin toss. A pixel that
+// is not live passes on nothing, so its error is masked only off the chain.
+struct LightStep {
+    int32_t dot;     // -1: a light dot
+    int32_t error;   // what the pixel passes on
+    int32_t kernel;  // its kernel's position
+};
+
+SONTRA52_TARGET_AVX2 inline LightStep StepLight(const LightLanes& l, int32_t j, int32_t cellBefore, int32_t& sum,
+                                                int32_t ahead) {
+    const int32_t cell = cellBefore + sum;
+    const int32_t dot = l.canDot[j] & -static_cast<int32_t>(cell >= l.bound[j]);
+    const int32_t error = CellError(cell) + l.baseCost[j] - (dot & kLightDotValue);
+    sum = ahead + error * (l.firstNoDot[j] ^ (l.firstFlip[j] & dot));
+    return {dot, error & l.live[j], l.noDotKernel[j] ^ (l.kernelFlip[j] & dot)};
+}
+
 // Moves the window one column on.
 SONTRA52_TARGET_AVX2 inline void Slide(__m256i w[2]) {
     const __m256i middle = _mm256_permute2x128_si256(w[0], w[1], 0x21);
@@ -178,28 +197,17 @@ SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, 
     int32_t dots[2] = {0, 0};  // shifted in pixel by pixel, so pixel 0 ends in bit 7
     for (int32_t j = 0; j < 8; ++j) {
         for (int32_t i = 0; i < 2; ++i) {
-            const LightLanes& l = in[i];
-            // The chain: cell, decision, error, share of the next column; masks
-            // rather than branches, as the decision is a coin toss. A pixel
-            // that is not live passes on nothing, so its error is masked
-            // only off the chain.
-            const int32_t cell = line[i][j] + sum[i];
-            const int32_t dot = l.canDot[j] & -static_cast<int32_t>(cell >= l.bound[j]);
-            const int32_t error = CellError(cell) + l.baseCost[j] - (dot & kLightDotValue);
-            sum[i] = _mm256_cvtsi256_si32(w[i][0]) + error * (l.firstNoDot[j] ^ (l.firstFlip[j] & dot));
-            const int32_t e = error & l.live[j];
-
-            const int32_t kernel = l.noDotKernel[j] ^ (l.kernelFlip[j] & dot);
-            const int32_t* const row = rows.currentRow[kernel];
-            const __m256i spread = _mm256_set1_epi32(e);
+            const LightStep step = StepLight(in[i], j, line[i][j], sum[i], _mm256_cvtsi256_si32(w[i][0]));
+            const int32_t* const row = rows.currentRow[step.kernel];
+            const __m256i spread = _mm256_set1_epi32(step.error);
             for (int32_t q = 0; q < 2; ++q) {
                 const __m256i weights = _mm256_load_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
                 w[i][q] = _mm256_add_epi32(w[i][q], _mm256_mullo_epi32(spread, weights));
             }
             Slide(w[i]);
-            out[i].error[j] = e;
-            out[i].kernel[j] = kernel;
-            dots[i] = 2 * dots[i] - dot;
+            out[i].error[j] = step.error;
+            out[i].kernel[j] = step.kernel;
+            dots[i] = 2 * dots[i] - step.dot;
         }
     }
     for (int32_t i = 0; i < 2; ++i) {
@@ -271,20 +279,14 @@ __attribute__((noinline)) SONTRA52_TARGET_AVX512 uint32_t LightBlockWide(const L
     int32_t dots[2] = {0, 0};  // shifted in pixel by pixel, so pixel 0 ends in bit 7
     for (int32_t j = 0; j < 8; ++j) {
         for (int32_t i = 0; i < 2; ++i) {
-            const LightLanes& l = in[i];
-            const int32_t cell = line[i][j] + sum[i];
-            const int32_t dot = l.canDot[j] & -static_cast<int32_t>(cell >= l.bound[j]);
-            const int32_t error = CellError(cell) + l.baseCost[j] - (dot & kLightDotValue);
-            sum[i] =
-                _mm_cvtsi128_si32(_mm512_castsi512_si128(w[i])) + error * (l.firstNoDot[j] ^ (l.firstFlip[j] & dot));
-            const int32_t e = error & l.live[j];
-            const int32_t kernel = l.noDotKernel[j] ^ (l.kernelFlip[j] & dot);
-            const __m512i weights = _mm512_load_si512(rows.currentRow[kernel]);
-            w[i] = _mm512_add_epi32(w[i], _mm512_mullo_epi32(_mm512_set1_epi32(e), weights));
+            const LightStep step =
+                StepLight(in[i], j, line[i][j], sum[i], _mm_cvtsi128_si32(_mm512_castsi512_si128(w[i])));
+            const __m512i weights = _mm512_load_si512(rows.currentRow[step.kernel]);
+            w[i] = _mm512_add_epi32(w[i], _mm512_mullo_epi32(_mm512_set1_epi32(step.error), weights));
             w[i] = _mm512_alignr_epi32(_mm512_setzero_si512(), w[i], 1);
-            out[i].error[j] = e;
-            out[i].kernel[j] = kernel;
-            dots[i] = 2 * dots[i] - dot;
+            out[i].error[j] = step.error;
+            out[i].kernel[j] = step.kernel;
+            dots[i] = 2 * dots[i] - step.dot;
         }
     }
     for (int32_t i = 0; i < 2; ++i) {
