@@ -265,14 +265,11 @@ SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows
 }
 
 // The same two steps with 16-lane registers: the window in one, the
-// next-row sums in two. Called once per block, not inlined, so that the
-// rest of the path stays AVX2.
+// next-row sums in one or two.
 template <std::size_t N>
-__attribute__((noinline)) SONTRA52_TARGET_AVX512 uint32_t LightBlockWide(const LightKernelRows<N>& rows,
-                                                                         const int32_t* lineA, const int32_t* lineB,
-                                                                         LightChain (&chains)[2],
-                                                                         const LightLanes (&in)[2],
-                                                                         LightShares (&out)[2]) {
+SONTRA52_TARGET_AVX512 inline uint32_t LightBlockWide(const LightKernelRows<N>& rows, const int32_t* lineA,
+                                                      const int32_t* lineB, LightChain (&chains)[2],
+                                                      const LightLanes (&in)[2], LightShares (&out)[2]) {
     int32_t sum[2] = {chains[0].sum, chains[1].sum};
     __m512i w[2] = {_mm512_loadu_si512(chains[0].window), _mm512_loadu_si512(chains[1].window)};
     const int32_t* const line[2] = {lineA, lineB};
@@ -297,11 +294,9 @@ __attribute__((noinline)) SONTRA52_TARGET_AVX512 uint32_t LightBlockWide(const L
 }
 
 template <int32_t Back, std::size_t N>
-__attribute__((noinline)) SONTRA52_TARGET_AVX512 void AddNextRowSharesWide(const LightKernelRows<N>& rows,
-                                                                           int32_t* const (&line)[2],
-                                                                           LightChain (&chains)[2],
-                                                                           const __m256i (&keep)[2],
-                                                                           const LightShares (&shares)[2]) {
+SONTRA52_TARGET_AVX512 inline void AddNextRowSharesWide(const LightKernelRows<N>& rows, int32_t* const (&line)[2],
+                                                        LightChain (&chains)[2], const __m256i (&keep)[2],
+                                                        const LightShares (&shares)[2]) {
     // Eight-lane chunks, two to a register and an odd one on its own.
     constexpr int32_t kChunks = Back / 8 + 1;
     constexpr int32_t kWide = kChunks / 2;
@@ -376,115 +371,6 @@ struct Block {
     uint32_t x;             // column of the first pixel
 };
 
-// Pixels x .. x + 7 of the main loop, as one byte per plane; Wide: with
-// the 16-lane steps; Back: how far left of the block the next-row shares reach.
-template <std::size_t N, bool Wide, int32_t Back>
-SONTRA52_TARGET_AVX2 inline void BytesAt(const SixPlaneRunContext& c, const int32_t* row, SixPlaneState& s,
-                                         BlockState& b, const LightInk<N> (&light)[2], LightChain (&chains)[2],
-                                         const Block& block, uint8_t bytes[6]) {
-    const EngineTables& tables = c.tables;
-    const SixPlaneMatrix& matrix = c.matrix;
-    // Pass 1: white, matrix values, nodes and nearness for all eight pixels.
-    __m256i comp[3];
-    ComponentsAt(block.source, block.shared, block.odd, comp);
-    const __m256i white =
-        _mm256_cmpeq_epi32(_mm256_add_epi32(_mm256_add_epi32(comp[0], comp[1]), comp[2]), _mm256_set1_epi32(kWhiteSum));
-    const auto whiteBits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(white)));
-    const uint32_t mask = matrix.columnMask;
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + (block.x & mask)));
-    const __m256i m24 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + ((block.x + 24) & mask)));
-    const __m256i m48 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + ((block.x + 48) & mask)));
-    const __m256i dither =
-        _mm256_and_si256(_mm256_sra_epi32(m24, _mm_cvtsi32_si128(matrix.shift)), _mm256_set1_epi32(254));
-    alignas(32) int32_t offset[3][8];
-    alignas(32) int32_t node[8];
-    const uint32_t nearBits = NodeOffsets(tables.nodeStep, comp, dither, whiteBits, b.offset, offset, node);
-    alignas(32) int32_t matrixValue[8], ditherValue[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(matrixValue), v);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(ditherValue), dither);
-
-    // Pass 2: histories and smoothing, pixel by pixel; the state in locals
-    // so that the chain from pixel to pixel stays in registers.
-    alignas(16) uint16_t amount[8][8];
-    uint32_t liveBitsA = 0, liveBitsB = 0;  // inked pixels whose light ink is not dropped
-    int32_t historyA = s.historyA, historyB = s.historyB;
-    __m128i previous = b.previous;
-    const __m128i one = _mm_set1_epi16(1);
-    // Lanes that are averaged whatever the single ink; the single ink's lane
-    // is averaged only while the previous one stays below 12.
-    const __m128i notSingle = _mm_setr_epi16(-1, -1, -1, -1, 0, -1, -1, -1);
-    const __m128i singleLane = _mm_set1_epi16(static_cast<int16_t>(0x0100 * (2 * kSingle + 1) + 2 * kSingle));
-    for (int32_t j = 0; j < 8; ++j) {
-        if ((whiteBits >> j) & 1u) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(amount[j]), _mm_setzero_si128());
-            continue;
-        }
-        const uint8_t* const at = tables.table + node[j];
-        historyA = (historyA >> 1) | (at[kLight1] != 0 ? 16 : 0);
-        historyB = (historyB >> 1) | (at[kLight2] != 0 ? 16 : 0);
-        liveBitsA |= static_cast<uint32_t>(historyA != 0) << j;
-        liveBitsB |= static_cast<uint32_t>(historyB != 0) << j;
-        const __m128i levels = NodeLevels(at);
-        const __m128i roundUp = _mm_andnot_si128(_mm_set1_epi16(static_cast<int16_t>(matrixValue[j])), one);
-        const __m128i averaged = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(levels, previous), roundUp), 1);
-        const __m128i singleLow = _mm_cmpgt_epi16(_mm_set1_epi16(12), _mm_shuffle_epi8(previous, singleLane));
-        const __m128i near = _mm_set1_epi16(static_cast<int16_t>(-static_cast<int32_t>((nearBits >> j) & 1u)));
-        previous = _mm_blendv_epi8(levels, averaged, _mm_and_si128(near, _mm_or_si128(notSingle, singleLow)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(amount[j]), previous);
-    }
-    s.historyA = historyA;
-    s.historyB = historyB;
-    b.previous = previous;
-
-    // Pass 3: the dithered inks for all eight pixels.
-    const int32_t* const n = tables.dotCount;
-    const __m256i tK = CountsOf(n, amount, kBlack), tD1 = CountsOf(n, amount, kDark1);
-    const __m256i tD2 = CountsOf(n, amount, kDark2), tS = CountsOf(n, amount, kSingle);
-    const __m256i fmax = _mm256_set1_epi32(matrix.fmax);
-    const __m256i blackDot = _mm256_cmpgt_epi32(tK, v);
-    const __m256i band1 = _mm256_add_epi32(tK, tD1);
-    const __m256i band2 = _mm256_add_epi32(band1, tD2);
-    const __m256i below1 = _mm256_cmpgt_epi32(band1, v);
-    const __m256i dark1Dot = _mm256_andnot_si256(blackDot, below1);
-    const __m256i stacked2 = _mm256_andnot_si256(below1, _mm256_cmpgt_epi32(band2, v));
-    const __m256i fromTop2 = _mm256_cmpgt_epi32(tD2, _mm256_sub_epi32(fmax, v));
-    const __m256i dark2Dot =
-        _mm256_andnot_si256(blackDot, _mm256_blendv_epi8(stacked2, fromTop2, _mm256_cmpgt_epi32(band2, fmax)));
-    const __m256i singleDot = _mm256_cmpgt_epi32(tS, m48);
-    const uint32_t dark1Bits = InkedBits(white, dark1Dot), dark2Bits = InkedBits(white, dark2Dot);
-    bytes[kPlaneDark1] = simd::kBitReversal.of[dark1Bits];
-    bytes[kPlaneDark2] = simd::kBitReversal.of[dark2Bits];
-    bytes[kPlaneSingle] = simd::kBitReversal.of[InkedBits(white, singleDot)];
-    bytes[kPlaneBlack] = simd::kBitReversal.of[InkedBits(white, blackDot)];
-
-    // Pass 4: the light inks; all but their chains for eight pixels at once.
-    __m256i ink[kNodeInks];
-    Transpose(amount, ink);
-    const __m256i jitter = Lookup8(kDiffusionJitter.data(), ditherValue);
-    const __m256i parity = _mm256_and_si256(v, _mm256_set1_epi32(1));
-    const __m256i liveA = BitLanes(liveBitsA), liveB = BitLanes(liveBitsB);
-    LightLanes lanes[2];
-    PrepareLight(light[0].rows, light[0].choice, tables.threshold, ink[kLight1], ink[kDark1], ink[kBlack], dark1Dot,
-                 jitter, parity, liveA, lanes[0]);
-    PrepareLight(light[1].rows, light[1].choice, tables.threshold, ink[kLight2], ink[kDark2], ink[kBlack], dark2Dot,
-                 _mm256_sub_epi32(_mm256_setzero_si256(), jitter), parity, liveB, lanes[1]);
-    LightShares shares[2];
-    int32_t* const lines[2] = {light[0].line + block.x, light[1].line + block.x};
-    // A white pixel passes the carry on; one whose ink was absent lately drops it.
-    const __m256i keep[2] = {_mm256_or_si256(white, liveA), _mm256_or_si256(white, liveB)};
-    const LightKernelRows<N>& rows = light[0].rows;
-    uint32_t lightDots;
-    if constexpr (Wide) {
-        lightDots = LightBlockWide(rows, lines[0], lines[1], chains, lanes, shares);
-        AddNextRowSharesWide<Back>(rows, lines, chains, keep, shares);
-    } else {
-        lightDots = LightBlock(rows, lines[0], lines[1], chains, lanes, shares);
-        for (int32_t i = 0; i < 2; ++i) AddNextRowShares<Back>(rows, lines[i], chains[i], keep[i], shares[i]);
-    }
-    bytes[kPlaneLight1] = static_cast<uint8_t>(lightDots);
-    bytes[kPlaneLight2] = static_cast<uint8_t>(lightDots >> 8);
-}
-
 // A light-ink rule with its kernel set laid out for the fast path.
 template <std::size_t N>
 struct LightRule {
@@ -507,76 +393,42 @@ inline bool RowsCover(const EngineTables& tables, const LightRule<N>& rule) {
     return missing == 0;
 }
 
-template <std::size_t N, const LightRule<N>& Rule, bool Wide>
-SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
-    constexpr KernelChoice Choose = Rule.choose;
-    const uint32_t start = run.start, count = run.count;
-    const uint32_t end = start + count;
-    const SixPlaneRunContext context{
-        tables, SixPlaneMatrixFor(tables, run.row), {tables.errorLines[0], tables.errorLines[1]}};
-    BeginErrorRun(history, tables.lineWidth, run.row, start, end, context.lines, 2, SameRowGap::kZeroEnds);
-    simd::UnwrappedRow row;
-    simd::Unwrap(context.matrix.row, context.matrix.columnMask + 1, row);
-    const bool shared = tables.inputStep == 1;
-
-    PlanePacker<6> planes(run.destination, run.planeStride, run.bitOffset);
-    SixPlaneState state;
-    const uint32_t paired = count & ~1u;  // the odd last pixel has a rule of its own
-    uint32_t p = 0;
-    while (p < paired && !planes.AtByteStart()) {
-        PutPlaneBits(planes, SixPlanePixel<Choose>(context, state, TripleOf(run.source, shared, p), start + p));
-        ++p;
-    }
-    // Whole bytes while their loads stay inside the input.
-    const uint32_t inputTriples = shared ? (count + 1) / 2 : count;
-    if (p + 8 <= paired && RowsCover(tables, Rule)) {
-        BlockState blocks = ToBlocks(state);
-        const LightInk<N> light[2] = {{context.lines[0], tables.kernelChoice[Rule.id], Rule.rows},
-                                      {context.lines[1], tables.kernelChoice[Rule.id], Rule.rows}};
-        LightChain chains[2] = {{0, state.carryA, {_mm256_setzero_si256(), _mm256_setzero_si256()}},
-                                {0, state.carryB, {_mm256_setzero_si256(), _mm256_setzero_si256()}}};
-        uint8_t bytes[6];
-        while (p + 8 <= paired && (!shared || 3 * (p / 2) + 16 <= 3 * inputTriples)) {
-            BytesAt<N, Wide, Rule.back>(context, row.value, state, blocks, light, chains,
-                                        {TripleOf(run.source, shared, p), shared, (p & 1) != 0, start + p}, bytes);
-            planes.PutBytes(bytes);
-            p += 8;
-        }
-        FromBlocks(blocks, state);
-        for (int32_t i = 0; i < 2; ++i) FlushWindow(chains[i], context.lines[i] + start + p);
-        state.carryA = chains[0].carry;
-        state.carryB = chains[1].carry;
-    }
-    for (; p < paired; ++p)
-        PutPlaneBits(planes, SixPlanePixel<Choose>(context, state, TripleOf(run.source, shared, p), start + p));
-    if (paired != count) SixPlanesLastPixel(tables, context.matrix, TripleOf(run.source, shared, p), start + p, planes);
-    planes.Finish();
-}
-
 constexpr LightRule<kStandardKernelCount> kStandardLight{ChooseStandardLightKernel, kLightStandardRule,
                                                          kStandardLightRows, 8};
 constexpr LightRule<kFineKernelCount> kFineLight{ChooseFineLightKernel, kLightFineRule, kFineLightRows, 16};
+
+#define SONTRA52_SIX_PLANE_TARGET SONTRA52_TARGET_AVX2
+namespace avx2 {
+#include "engines/diffuse_six_planes_blocks.inc"
+}  // namespace avx2
+#undef SONTRA52_SIX_PLANE_TARGET
+
+#define SONTRA52_SIX_PLANE_TARGET SONTRA52_TARGET_AVX512
+namespace avx512 {
+#include "engines/diffuse_six_planes_blocks.inc"
+}  // namespace avx512
+#undef SONTRA52_SIX_PLANE_TARGET
 
 }  // namespace
 
 SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanesAvx2(const EngineTables& tables, const EngineRun& run,
                                                     RunHistory& history) {
-    Diffuse<kStandardKernelCount, kStandardLight, false>(tables, run, history);
+    avx2::Diffuse<kStandardKernelCount, kStandardLight, false>(tables, run, history);
 }
 
 SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanes1440Avx2(const EngineTables& tables, const EngineRun& run,
                                                         RunHistory& history) {
-    Diffuse<kFineKernelCount, kFineLight, false>(tables, run, history);
+    avx2::Diffuse<kFineKernelCount, kFineLight, false>(tables, run, history);
 }
 
-SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanesAvx512(const EngineTables& tables, const EngineRun& run,
-                                                      RunHistory& history) {
-    Diffuse<kStandardKernelCount, kStandardLight, true>(tables, run, history);
+SONTRA52_TARGET_AVX512 void ErrorDiffuseSixPlanesAvx512(const EngineTables& tables, const EngineRun& run,
+                                                        RunHistory& history) {
+    avx512::Diffuse<kStandardKernelCount, kStandardLight, true>(tables, run, history);
 }
 
-SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanes1440Avx512(const EngineTables& tables, const EngineRun& run,
-                                                          RunHistory& history) {
-    Diffuse<kFineKernelCount, kFineLight, true>(tables, run, history);
+SONTRA52_TARGET_AVX512 void ErrorDiffuseSixPlanes1440Avx512(const EngineTables& tables, const EngineRun& run,
+                                                            RunHistory& history) {
+    avx512::Diffuse<kFineKernelCount, kFineLight, true>(tables, run, history);
 }
 
 }  // namespace sontra52
