@@ -338,8 +338,8 @@ SONTRA52_TARGET_AVX2 inline void FlushWindow(const LightChain& chain, int32_t* l
 }
 
 // The six amounts of eight pixels (rows of 16-bit lanes) as one vector per
-// ink of 32-bit lanes.
-SONTRA52_TARGET_AVX2 inline void Transpose(const uint16_t amount[8][8], __m256i ink[kNodeInks]) {
+// ink (16-bit lanes, pixel j in lane j).
+SONTRA52_TARGET_AVX2 inline void Transpose(const uint16_t amount[8][8], __m128i ink[kNodeInks]) {
     __m128i r[8];
     for (int32_t j = 0; j < 8; ++j) r[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(amount[j]));
     const __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
@@ -349,12 +349,27 @@ SONTRA52_TARGET_AVX2 inline void Transpose(const uint16_t amount[8][8], __m256i 
     const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
     const __m128i u2 = _mm_unpacklo_epi32(t4, t6), u3 = _mm_unpackhi_epi32(t4, t6);
     const __m128i u4 = _mm_unpacklo_epi32(t1, t3), u5 = _mm_unpacklo_epi32(t5, t7);
-    ink[0] = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(u0, u2));
-    ink[1] = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(u0, u2));
-    ink[2] = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(u1, u3));
-    ink[3] = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(u1, u3));
-    ink[4] = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(u4, u5));
-    ink[5] = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(u4, u5));
+    ink[0] = _mm_unpacklo_epi64(u0, u2);
+    ink[1] = _mm_unpackhi_epi64(u0, u2);
+    ink[2] = _mm_unpacklo_epi64(u1, u3);
+    ink[3] = _mm_unpackhi_epi64(u1, u3);
+    ink[4] = _mm_unpacklo_epi64(u4, u5);
+    ink[5] = _mm_unpackhi_epi64(u4, u5);
+}
+
+// The dot counts of four inks of eight pixels (16-bit lanes) by one
+// register lookup of 32 levels.
+SONTRA52_TARGET_AVX512 inline void WideCounts(const uint16_t* countWords, __m128i a, __m128i b, __m128i c, __m128i d,
+                                              __m256i (&counts)[4]) {
+    __m512i z = _mm512_castsi128_si512(a);
+    z = _mm512_inserti32x4(z, b, 1);
+    z = _mm512_inserti32x4(z, c, 2);
+    z = _mm512_inserti32x4(z, d, 3);
+    const __m512i found = simd::LookupWords(countWords, z);
+    counts[0] = _mm256_cvtepu16_epi32(_mm512_castsi512_si128(found));
+    counts[1] = _mm256_cvtepu16_epi32(_mm512_extracti32x4_epi32(found, 1));
+    counts[2] = _mm256_cvtepu16_epi32(_mm512_extracti32x4_epi32(found, 2));
+    counts[3] = _mm256_cvtepu16_epi32(_mm512_extracti32x4_epi32(found, 3));
 }
 
 // One light ink of a run: where its error line and kernels are.
