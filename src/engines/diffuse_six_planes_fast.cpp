@@ -380,6 +380,19 @@ struct LightInk {
     const LightKernelRows<N>& rows;
 };
 
+// The light-ink histories over a block at once: of the inked pixels (bits
+// of inked), those whose ink is in one of the last five inked nodes, given
+// the history before (bit 4 the latest node) and which of the block's nodes
+// have the ink. Moves history on.
+SONTRA52_TARGET_AVX2 inline uint32_t LiveBits(int32_t& history, uint32_t present, uint32_t inked) {
+    // Bits 0..4: the history, oldest first; bit 5 + k: the k-th inked pixel's node.
+    const uint32_t nodes = static_cast<uint32_t>(history) | (_pext_u32(present, inked) << 5);
+    // Bit k + 1 of any: some node among the k-th inked pixel's last five.
+    const uint32_t any = nodes | nodes >> 1 | nodes >> 2 | nodes >> 3 | nodes >> 4;
+    history = static_cast<int32_t>((nodes >> _mm_popcnt_u32(inked)) & 31u);
+    return _pdep_u32(any >> 1, inked);
+}
+
 struct Block {
     const uint8_t* source;  // the triple of the block's first pixel
     bool shared, odd;       // inputStep 1, and the block starting mid-pair
