@@ -5,7 +5,7 @@
 
 #include "colour/chart.h"
 #include "colour/printer_inversion.h"
-#include "image/image.h"
+#include "pack/color_table_block.h"
 #include "print/print_modes.h"
 
 namespace sontra52::tools {
@@ -26,20 +26,31 @@ bool Calibrated(const PrintModeChoice& mode) {
            mode.record.modeName == "Standard";
 }
 
-// Printed minus wanted per gray step, and how far each misses as
+// The gray-axis positions of a mode's colour table.
+bool TableAxis(const Pack& pack, const PrintModeChoice& mode, std::vector<uint8_t>* axis, std::string* error) {
+    const PackBlock* block = FindBlock(pack, BlockSpace::Requested, mode.record.tableId);
+    ColorTable table;
+    if (block == nullptr || !DecodeColorTable(block->bytes, &table, error)) {
+        if (block == nullptr) *error = "no colour table " + std::to_string(mode.record.tableId);
+        return false;
+    }
+    *axis = table.axis;
+    return true;
+}
+
+// Printed minus wanted at each gray node, and how far each misses as
 // colour-check judges it (CIEDE2000; L* alone for the black ink).
-bool GrayErrors(const Pack& pack, const PrintModeChoice& mode, std::vector<Lab>* errors, std::vector<double>* misses,
-                std::string* error) {
-    const std::vector<ChartPatch> ramp = GrayRamp();
+bool GrayErrors(const Pack& pack, const PrintModeChoice& mode, const std::vector<uint8_t>& axis,
+                std::vector<Lab>* errors, std::vector<double>* misses, std::string* error) {
+    std::vector<ChartPatch> ramp;
+    for (uint8_t level : axis) ramp.push_back({"gray", {level, level, level}});
     std::vector<Lab> measured;
     if (!MeasureChartInMode(pack, mode, ramp, &measured, error)) return false;
     const double blackY = XyzFromLab(measured[0])[1];
     errors->clear();
     misses->clear();
     for (size_t i = 0; i < ramp.size(); ++i) {
-        uint8_t rgb[3];
-        std::fill(rgb, rgb + 3, Luminance(ramp[i].rgb[0], ramp[i].rgb[1], ramp[i].rgb[2]));
-        const Lab wanted = WantedColour(rgb, blackY);
+        const Lab wanted = WantedColour(ramp[i].rgb, blackY);
         errors->push_back({measured[i].l - wanted.l, measured[i].a - wanted.a, measured[i].b - wanted.b});
         misses->push_back(mode.inks == 1 ? std::abs(errors->back().l) : DeltaE2000(measured[i], wanted));
     }
@@ -75,7 +86,6 @@ void KeepBest(const ErrorSum& sum, const std::vector<Lab>& aim, std::vector<doub
 
 bool CalibrateGrayAims(int rounds, Pack* pack, GrayAims* aims, std::string* error) {
     aims->clear();
-    const size_t steps = GrayRamp().size();
     std::vector<PrintModeChoice> modes;
     if (!ListPrintModes(*pack, &modes, error)) return false;
     GrayAims tried;
@@ -85,9 +95,13 @@ bool CalibrateGrayAims(int rounds, Pack* pack, GrayAims* aims, std::string* erro
         std::map<int32_t, ErrorSum> sums;
         for (const PrintModeChoice& mode : modes) {
             if (!Calibrated(mode)) continue;
+            std::vector<uint8_t> axis;
             std::vector<Lab> errors;
             std::vector<double> misses;
-            if (!GrayErrors(*pack, mode, &errors, &misses, error)) return false;
+            if (!TableAxis(*pack, mode, &axis, error) || !GrayErrors(*pack, mode, axis, &errors, &misses, error)) {
+                return false;
+            }
+            const size_t steps = axis.size();
             ErrorSum& sum = sums[mode.record.tableId];
             sum.sum.resize(steps);
             sum.worst.resize(steps);
@@ -101,6 +115,7 @@ bool CalibrateGrayAims(int rounds, Pack* pack, GrayAims* aims, std::string* erro
             ++sum.modes;
         }
         for (const auto& [id, sum] : sums) {
+            const size_t steps = sum.sum.size();
             std::vector<Lab>& aim = tried[id];
             aim.resize(steps);
             KeepBest(sum, aim, &bestMiss[id], &(*aims)[id]);
