@@ -21,6 +21,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
+#define SONTRA52_TARGET_SSE41 __attribute__((target("sse4.1")))
 #define SONTRA52_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #define SONTRA52_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,bmi,bmi2,popcnt")))
 
