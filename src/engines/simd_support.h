@@ -103,8 +103,10 @@ inline void UnwrapMatrixRow(const EngineTables& tables, uint32_t row, uint32_t r
 //   Bits(p, n, bits): pixels p .. p + n - 1 (n <= 8) as the top n bits of a byte per plane;
 //   Bytes(p, bytes): pixels p .. p + 8 x Step - 1 as Step bytes per plane (plane k's at k x Step);
 //   BytesFit(p): whether Bytes(p) reads only the run's input.
+// WriteRunBody carries no target of its own: each level's WriteRun inlines it,
+// and with it the engine's calls, compiled for that level.
 template <int Planes, typename Pixels, int Step = 1>
-SONTRA52_TARGET_AVX2 inline void WriteRun(const EngineRun& run, Pixels& engine) {
+__attribute__((always_inline)) inline void WriteRunBody(const EngineRun& run, Pixels& engine) {
     uint8_t* out[Planes];
     for (int k = 0; k < Planes; ++k) out[k] = run.destination + static_cast<intptr_t>(k) * run.planeStride;
     const uint32_t count = run.count;
@@ -133,6 +135,16 @@ SONTRA52_TARGET_AVX2 inline void WriteRun(const EngineRun& run, Pixels& engine) 
         for (int k = 0; k < Planes; ++k) *out[k]++ = bits[k];
         p += n;
     }
+}
+
+template <int Planes, typename Pixels, int Step = 1>
+SONTRA52_TARGET_AVX2 inline void WriteRun(const EngineRun& run, Pixels& engine) {
+    WriteRunBody<Planes, Pixels, Step>(run, engine);
+}
+
+template <int Planes, typename Pixels, int Step = 1>
+SONTRA52_TARGET_SSE41 inline void WriteRunSse41(const EngineRun& run, Pixels& engine) {
+    WriteRunBody<Planes, Pixels, Step>(run, engine);
 }
 
 }  // namespace sontra52::simd
