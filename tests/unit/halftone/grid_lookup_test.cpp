@@ -197,7 +197,9 @@ std::vector<uint8_t> RandomAxis(std::mt19937& rng, int32_t points) {
 
 // Every code path against the straightforward resampling: random tables on
 // uneven source grids (two points to the most an axis holds), onto three
-// unequal random target axes, with and without the separation. Node bytes
+// unequal random target axes, with and without the separation; six and four
+// channels as the engines read them, and three, which takes the loop for any
+// other count. Node bytes
 // are either any byte or drawn from the levels where the separation's limits
 // and divisions turn; the source ends at an inaccessible page and the target
 // is followed by bytes that must stay untouched.
@@ -207,7 +209,7 @@ TEST(Resample, MatchesAStraightforwardResamplingOnEveryPath) {
     std::vector<CodePath> paths = {CodePath::kReference};
     if (SupportedCodePath() != CodePath::kReference) paths.push_back(SupportedCodePath());
     for (int32_t trial = 0; trial < 48; ++trial) {
-        const int32_t channels = trial % 3 == 2 ? 4 : 6;
+        const int32_t channels = trial % 6 == 5 ? 3 : trial % 3 == 2 ? 4 : 6;
         const bool separate = channels == 6 && trial % 2 == 0;
         const bool edgeBytes = trial % 4 >= 2;
         const int32_t sourcePoints = trial < 4 ? 2 : 2 + static_cast<int32_t>(rng() % 31);
