@@ -45,13 +45,24 @@ CellWalk MakeCellWalk(const int32_t stride[3]) {
     return walk;
 }
 
+// The weights of the four corners of case c: the differences of the
+// fractions in falling order, adding up to 128.
+struct Weights {
+    int32_t w[4];
+};
+
+inline Weights WeightsOf(const int32_t f[3], int32_t c) {
+    const int32_t* axes = kCaseAxes[c];
+    const int32_t high = f[axes[0]], middle = f[axes[1]], low = f[axes[2]];
+    return Weights{{128 - high, high - middle, middle - low, low}};
+}
+
 // One node of the tetrahedron that case c of fractions f picks, rounded once.
 // A constant channel count lets the compiler unroll the channel loop.
 inline void Blend(const uint8_t* origin, const int32_t corner[3], const int32_t f[3], int32_t c, int32_t channels,
                   uint8_t* out) {
-    const int32_t* axes = kCaseAxes[c];
-    const int32_t high = f[axes[0]], middle = f[axes[1]], low = f[axes[2]];
-    const int32_t w0 = 128 - high, w1 = high - middle, w2 = middle - low, w3 = low;
+    const Weights weights = WeightsOf(f, c);
+    const int32_t w0 = weights.w[0], w1 = weights.w[1], w2 = weights.w[2], w3 = weights.w[3];
     const uint8_t* p1 = origin + corner[0];
     const uint8_t* p2 = origin + corner[1];
     const uint8_t* p3 = origin + corner[2];
@@ -153,29 +164,33 @@ SONTRA52_TARGET_SSE41 inline __m128i SeparateLanes(__m128i v) {
 
 // Six channels per node in one register: each corner's bytes times its
 // weight in 16-bit lanes (at most 128 x 255 in all, so no lane overflows).
+struct SixChannelNodeSse41 {
+    bool separate;
+    SONTRA52_TARGET_SSE41 void operator()(const uint8_t* origin, const int32_t corner[3], const int32_t f[3], int32_t c,
+                                          uint8_t* out) const {
+        const Weights weights = WeightsOf(f, c);
+        __m128i w = _mm_cvtsi32_si128(weights.w[0] | weights.w[1] << 16);
+        w = _mm_insert_epi32(w, weights.w[2] | weights.w[3] << 16, 1);
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(LoadNode(origin), _mm_shuffle_epi8(w, _mm_set1_epi16(0x0100))),
+                                    _mm_set1_epi16(64));
+        sum = _mm_add_epi16(sum,
+                            _mm_mullo_epi16(LoadNode(origin + corner[0]), _mm_shuffle_epi8(w, _mm_set1_epi16(0x0302))));
+        sum = _mm_add_epi16(sum,
+                            _mm_mullo_epi16(LoadNode(origin + corner[1]), _mm_shuffle_epi8(w, _mm_set1_epi16(0x0504))));
+        sum = _mm_add_epi16(
+            sum, _mm_mullo_epi16(LoadFarNode(origin + corner[2]), _mm_shuffle_epi8(w, _mm_set1_epi16(0x0706))));
+        __m128i v = _mm_srli_epi16(sum, 7);
+        if (separate) v = SeparateLanes(v);
+        const __m128i bytes = _mm_packus_epi16(v, v);
+        const auto first = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+        const auto last = static_cast<uint16_t>(_mm_extract_epi16(bytes, 2));
+        std::memcpy(out, &first, 4);
+        std::memcpy(out + 4, &last, 2);
+    }
+};
+
 SONTRA52_TARGET_SSE41 void ResampleSixChannelsSse41(const GridLookup& lookup, const CmLut& target, bool separate) {
-    auto node = [&](const uint8_t* origin, const int32_t corner[3], const int32_t f[3], int32_t c, uint8_t* out)
-                    SONTRA52_TARGET_SSE41 {
-                        const int32_t* axes = kCaseAxes[c];
-                        const int32_t high = f[axes[0]], middle = f[axes[1]], low = f[axes[2]];
-                        __m128i w = _mm_cvtsi32_si128((128 - high) | (high - middle) << 16);
-                        w = _mm_insert_epi32(w, (middle - low) | low << 16, 1);
-                        const __m128i w0 = _mm_shuffle_epi8(w, _mm_set1_epi16(0x0100));
-                        const __m128i w1 = _mm_shuffle_epi8(w, _mm_set1_epi16(0x0302));
-                        const __m128i w2 = _mm_shuffle_epi8(w, _mm_set1_epi16(0x0504));
-                        const __m128i w3 = _mm_shuffle_epi8(w, _mm_set1_epi16(0x0706));
-                        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(LoadNode(origin), w0), _mm_set1_epi16(64));
-                        sum = _mm_add_epi16(sum, _mm_mullo_epi16(LoadNode(origin + corner[0]), w1));
-                        sum = _mm_add_epi16(sum, _mm_mullo_epi16(LoadNode(origin + corner[1]), w2));
-                        sum = _mm_add_epi16(sum, _mm_mullo_epi16(LoadFarNode(origin + corner[2]), w3));
-                        __m128i v = _mm_srli_epi16(sum, 7);
-                        if (separate) v = SeparateLanes(v);
-                        const __m128i bytes = _mm_packus_epi16(v, v);
-                        const auto first = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-                        const auto last = static_cast<uint16_t>(_mm_extract_epi16(bytes, 2));
-                        std::memcpy(out, &first, 4);
-                        std::memcpy(out + 4, &last, 2);
-                    };
+    SixChannelNodeSse41 node{separate};
     WalkNodes<6>(lookup, target, node);
 }
 
