@@ -57,8 +57,9 @@ SONTRA52_TARGET_AVX512 inline __m512i LookupWords(const uint16_t* countWords, __
     return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(levels, _mm512_set1_epi16(128)), low, high);
 }
 
-// A matrix row as 16-bit values, for the paths that compare 32 pixels in one
-// register; false when a value does not fit (then those paths do not apply).
+// A matrix row as 16-bit values, for the paths that compare many pixels in
+// one register; false when a value is negative or above limit (then those
+// paths do not apply).
 struct UnwrappedWordRow {
     alignas(64) uint16_t value[256 + 32];
 };
@@ -78,12 +79,12 @@ inline void Unwrap(const int32_t* row, uint32_t width, UnwrappedRow& out) {
     for (uint32_t k = 0; k < width + kRowOverrun; ++k) out.value[k] = row[k & mask];
 }
 
-inline bool UnwrapWords(const int32_t* row, uint32_t width, UnwrappedWordRow& out) {
+inline bool UnwrapWords(const int32_t* row, uint32_t width, UnwrappedWordRow& out, int32_t limit = 0xFFFF) {
     const uint32_t mask = width - 1;
     bool fits = true;
     for (uint32_t k = 0; k < width + 32; ++k) {
         const int32_t v = row[k & mask];
-        fits = fits && v >= 0 && v <= 0xFFFF;
+        fits = fits && v >= 0 && v <= limit;
         out.value[k] = static_cast<uint16_t>(v);
     }
     return fits;

@@ -151,6 +151,37 @@ TEST_P(FastPaths, GiveTheBitsOfTheReference) {
 INSTANTIATE_TEST_SUITE_P(Engines, FastPaths, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FastPathCase>& p) { return p.param.name; });
 
+// The word-lane forms take a run only when every term of their compares fits
+// 16 bits: a matrix of more cells than 15 bits count (its highest value M does
+// not fit) whose values and counts are all small must still give the
+// reference's bits. Random instances rarely meet this case.
+TEST(FastPathsDitherFourPlanes, HighestMatrixValueBeyondFifteenBits) {
+    const std::vector<CodePath> levels = FastLevels();
+    if (levels.empty()) GTEST_SKIP() << "this CPU has no fast level";
+    std::mt19937 random(3277);
+    EngineFixture f(EngineMode(0, 4, 720, 720, kWidth), 256, 160);  // M = 40,959
+    for (int32_t& m : f.matrix) m = static_cast<int32_t>(random() % 32768);
+    for (int32_t& n : f.dotCount) n = static_cast<int32_t>(random() % 32768);
+    f.table.resize(8 * 4);
+    for (uint8_t& b : f.table) b = static_cast<uint8_t>(random());
+    f.Bind();
+    BuildEngineTables(&f.instance);
+    EngineTables tables = f.instance.engineTables;
+    for (const uint32_t row : {0u, 77u}) {
+        const GuardedSource source(RandomSource(3 * kWidth, 3, random));
+        Planes expected(4, 80);
+        DitherFourPlanesReference(tables, {source.data(), expected.Plane(0), expected.stride, 0, kWidth, 0, row});
+        for (const CodePath level : levels) {
+            Planes actual(4, 80);
+            tables.path = level;
+            RunHistory history{};
+            sontra52::DitherFourPlanes(tables, {source.data(), actual.Plane(0), actual.stride, 0, kWidth, 0, row},
+                                       history);
+            EXPECT_EQ(actual.bytes, expected.bytes) << CodePathName(level) << " row " << row;
+        }
+    }
+}
+
 // The environment decides the code path of every new instance.
 TEST(CodePath, TheEnvironmentForcesTheReference) {
     const char* forced = std::getenv("SONTRA52_FORCE_SCALAR");
