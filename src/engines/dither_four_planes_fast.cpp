@@ -222,41 +222,50 @@ struct Sse41FourPlanePixels {
     SONTRA52_TARGET_SSE41 bool BytesFit(uint32_t p) const { return ByteFits(r, count, p); }
 };
 
-// With SSE4.1 and a run whose highest matrix value, corner counts and matrix
-// row all fit 15 bits: eight pixels in the 16-bit lanes of one register, each
-// ink's eight corner counts in one register, picked by one byte shuffle.
-// Band sums are never formed: each compare is rearranged so that its terms
-// stay within 16 signed bits.
+// With SSE4.1 and a run whose highest matrix value M and matrix row fit 15
+// bits and whose corner counts are at most 32,768 (a full count of the
+// largest matrix the halftone set-up reads): eight pixels in the 16-bit lanes
+// of one register, each ink's eight corner counts in one register, picked by
+// one byte shuffle. Counts are held less one, so 32,768 fits, and x < t is
+// asked as !(x > t - 1); band sums are never formed: t0 + t3 > m is asked as
+// m - t3 < t0. Every term then stays within 16 signed bits.
 constexpr int32_t kWordLimit = 0x7FFF;
+constexpr int32_t kWordCountLimit = 0x8000;
 
 struct Sse41WordPixels {
     const FourPlaneRun r;
-    const uint16_t* matrixWords;  // unwrapped (simd::UnwrappedWordRow)
-    __m128i counts[kPlanes];      // [ink]: corner k's count in lane k
+    const uint16_t* matrixWords;     // unwrapped (simd::UnwrappedWordRow)
+    __m128i countsLessOne[kPlanes];  // [ink]: corner k's count - 1 in lane k
     uint32_t count;
     SONTRA52_TARGET_SSE41 void Bits(uint32_t p, uint32_t n, uint8_t bits[kPlanes]) const {
         BitsAt(r, p, n, count & ~1u, bits);
     }
+    // Each plane's compare is computed as its negation where that needs no
+    // extra step (x > t - 1 is "not x < t"); the bits are turned at the end.
     SONTRA52_TARGET_SSE41 void Bytes(uint32_t p, uint8_t bytes[kPlanes]) const {
         const __m128i corner = CornerBytesAt(r, p);
         const __m128i twice = _mm_add_epi8(corner, corner);
         const __m128i index =
             _mm_add_epi8(_mm_shuffle_epi8(twice, _mm_setr_epi8(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7)),
                          _mm_set1_epi16(0x0100));
-        const __m128i t0 = _mm_shuffle_epi8(counts[0], index), t1 = _mm_shuffle_epi8(counts[1], index);
-        const __m128i t2 = _mm_shuffle_epi8(counts[2], index), t3 = _mm_shuffle_epi8(counts[3], index);
+        __m128i t[kPlanes];  // counts less one
+        for (int32_t ink = 0; ink < kPlanes; ++ink) t[ink] = _mm_shuffle_epi8(countsLessOne[ink], index);
         const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(matrixWords + ((r.start + p) & r.mask)));
         const __m128i top = _mm_set1_epi16(static_cast<int16_t>(r.top));
+        // t3 itself may be 32,768; m - t3 and M - t3 do not wrap in the end.
+        const __m128i t3 = _mm_sub_epi16(t[3], _mm_set1_epi16(-1));
         const __m128i fromTop = _mm_sub_epi16(top, m);
-        const __m128i plane3 = _mm_cmpgt_epi16(t3, m);
-        const __m128i stacked = _mm_andnot_si128(plane3, _mm_cmpgt_epi16(t0, _mm_sub_epi16(m, t3)));  // t0 + t3 > m
-        const __m128i overflow = _mm_cmpgt_epi16(t0, _mm_sub_epi16(top, t3));                         // t0 + t3 > top
-        const __m128i plane0 = _mm_blendv_epi8(stacked, _mm_cmpgt_epi16(t0, fromTop), overflow);
+        const __m128i noPlane3 = _mm_cmpgt_epi16(m, t[3]);
+        const __m128i stacked = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_sub_epi16(m, t3), t[0]), noPlane3);
+        const __m128i bandFits = _mm_cmpgt_epi16(_mm_sub_epi16(top, t3), t[0]);  // t0 + t3 <= M
+        const __m128i noPlane0 =
+            _mm_blendv_epi8(_mm_cmpgt_epi16(fromTop, t[0]), _mm_xor_si128(stacked, _mm_set1_epi16(-1)), bandFits);
+        const __m128i noDot[kPlanes] = {noPlane0, _mm_cmpgt_epi16(fromTop, t[1]), _mm_cmpgt_epi16(fromTop, t[2]),
+                                        noPlane3};
         const __m128i white = _mm_cmpeq_epi8(corner, _mm_set1_epi8(kWhiteCorner));
-        const __m128i planes[kPlanes] = {plane0, _mm_cmpgt_epi16(t1, fromTop), _mm_cmpgt_epi16(t2, fromTop), plane3};
         for (int32_t plane = 0; plane < kPlanes; ++plane) {
-            const __m128i dots = _mm_andnot_si128(white, _mm_packs_epi16(planes[plane], planes[plane]));
-            bytes[plane] = simd::kBitReversal.of[_mm_movemask_epi8(dots) & 0xFF];
+            const __m128i none = _mm_or_si128(white, _mm_packs_epi16(noDot[plane], noDot[plane]));
+            bytes[plane] = simd::kBitReversal.of[~_mm_movemask_epi8(none) & 0xFF];
         }
     }
     SONTRA52_TARGET_SSE41 bool BytesFit(uint32_t p) const { return ByteFits(r, count, p); }
@@ -290,8 +299,8 @@ SONTRA52_TARGET_SSE41 void DitherFourPlanesSse41(const EngineTables& tables, con
     for (int32_t ink = 0; ink < kPlanes; ++ink) {
         for (int32_t node = 0; node < 8; ++node) {
             const int32_t c = r.counts[ink][node];
-            wordsFit = wordsFit && c >= 0 && c <= kWordLimit;
-            cornerWords[ink][node] = static_cast<uint16_t>(c);
+            wordsFit = wordsFit && c >= 0 && c <= kWordCountLimit;
+            cornerWords[ink][node] = static_cast<uint16_t>(c - 1);
         }
     }
     simd::UnwrappedWordRow words;
@@ -300,7 +309,7 @@ SONTRA52_TARGET_SSE41 void DitherFourPlanesSse41(const EngineTables& tables, con
     if (wordsFit && simd::UnwrapWords(tables.matrix + (run.row % height) * width, width, words, kWordLimit)) {
         Sse41WordPixels pixels{r, words.value, {}, run.count};
         for (int32_t ink = 0; ink < kPlanes; ++ink) {
-            pixels.counts[ink] = _mm_load_si128(reinterpret_cast<const __m128i*>(cornerWords[ink]));
+            pixels.countsLessOne[ink] = _mm_load_si128(reinterpret_cast<const __m128i*>(cornerWords[ink]));
         }
         simd::WriteRunSse41<kPlanes>(run, pixels);
         return;
