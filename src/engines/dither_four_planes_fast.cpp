@@ -3,10 +3,10 @@
 // nodes; the corners' dot counts (32 numbers, looked up once per run) are
 // picked by lane permutes, so no pixel needs a table load; the stacked bands
 // are compared for all eight pixels at once and each plane's eight results
-// packed into one byte. With SSE4.1 the same in two halves of four pixels,
-// the counts picked by byte shuffles. Pixels before the first whole output
-// byte, after the last one, and the odd last pixel with its own rules go one
-// at a time.
+// packed into one byte. With SSE4.1 the counts are picked by byte shuffles:
+// eight pixels in 16-bit lanes when the run's values fit them, else two
+// halves of four. Pixels before the first whole output byte, after the last
+// one, and the odd last pixel with its own rules go one at a time.
 #include "engines/fast_paths.h"
 #include "engines/simd_support.h"
 
