@@ -44,6 +44,7 @@ void RunEngineLines(benchmark::State& state, sontra52::Engine engine, EngineFixt
     const CodePath fastest = SupportedCodePath();
     tables.path = path == kReferencePath                              ? CodePath::kReference
                   : path == kSse41Path && fastest >= CodePath::kSse41 ? CodePath::kSse41
+                  : path == kAvx2Path && fastest >= CodePath::kAvx2   ? CodePath::kAvx2
                                                                       : fastest;
     const int32_t stride = kBenchLine / 8 + 1;
     std::vector<uint8_t> output(static_cast<std::size_t>(planes * stride));
@@ -67,6 +68,11 @@ void InputsAndPaths(benchmark::internal::Benchmark* b) {
 void InputsAndPathsWithSse41(benchmark::internal::Benchmark* b) {
     InputsAndPaths(b);
     for (int32_t input : {kPhoto, kFlat}) b->Args({input, kSse41Path});
+}
+
+void InputsAndPathsWithAvx2(benchmark::internal::Benchmark* b) {
+    InputsAndPaths(b);
+    for (int32_t input : {kPhoto, kFlat}) b->Args({input, kAvx2Path});
 }
 
 }  // namespace sontra52::testing

@@ -64,8 +64,9 @@ void BM_ErrorDiffuseSixPlanes1440(benchmark::State& s) {
 }
 BENCHMARK(BM_ErrorDiffuseOnePlane)->Apply(InputsAndPaths);
 BENCHMARK(BM_ErrorDiffuseOnePlane1440)->Apply(InputsAndPaths);
-BENCHMARK(BM_ErrorDiffuseSixPlanes)->Apply(InputsAndPaths);
-BENCHMARK(BM_ErrorDiffuseSixPlanes1440)->Apply(InputsAndPaths);
+// The six-plane diffusion has an AVX-512 and an AVX2 path: both beside the reference.
+BENCHMARK(BM_ErrorDiffuseSixPlanes)->Apply(InputsAndPathsWithAvx2);
+BENCHMARK(BM_ErrorDiffuseSixPlanes1440)->Apply(InputsAndPathsWithAvx2);
 
 }  // namespace
 }  // namespace sontra52::testing
