@@ -1,16 +1,17 @@
 // The six-plane error diffusion in blocks of eight pixels. What does not
 // depend on the error runs for all eight at once: white test, the three
-// matrix values, the dithered node (from the node steps), nearness, and after
-// the smoothing the four dithered inks by compares. What does runs pixel by
-// pixel: the smoothing of the six amounts (in one register, as each pixel
-// averages with the previous one's result), the light-ink histories, and the
-// two light inks' decisions, side by side and without branches. A light
-// ink's current-row shares are kept as a running sum with a small ring of its
-// changes (a run of equal weight costs two additions whatever its width);
-// its next-row shares, which no pixel of the row reads, are added for the
-// whole block at once by vector multiplies once its decisions are made.
-// Pixels before the first whole output byte and after the last go through
-// the reference's pixel function; the odd last pixel through its own rule.
+// matrix values, the dithered node (from the node steps), nearness, after the
+// smoothing the four dithered inks by compares, and everything the light
+// inks' decisions need but the cell. What does runs pixel by pixel: the
+// smoothing of the six amounts (in one register, as each pixel averages with
+// the previous one's result) and the two light inks' chains, side by side
+// and without branches. A light ink's shares for the next columns of its row
+// wait in a register window; its next-row shares, which no pixel of the row
+// reads, are added for the whole block by vector multiplies once its
+// decisions are made. Pixels before the first whole output byte and after
+// the last go through the reference's pixel function; the odd last pixel
+// through its own rule. The block loop itself is in
+// diffuse_six_planes_blocks.inc, compiled here once per level.
 #include "engines/fast_paths.h"
 #include "engines/six_plane_simd.h"
 
@@ -114,6 +115,9 @@ SONTRA52_TARGET_AVX2 inline __m256i BitLanes(uint32_t bits) {
     return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int32_t>(bits)), lane), lane);
 }
 
+// One light ink's lanes for a block, from its amounts (light, its dark
+// partner, black), the dark partner's dots, the jitter, the matrix parity and
+// the live mask.
 template <std::size_t N>
 SONTRA52_TARGET_AVX2 inline void PrepareLight(const LightKernelRows<N>& rows, const uint8_t (*choice)[2][256],
                                               const int32_t* thresholds, __m256i light, __m256i dark, __m256i black,
