@@ -1,0 +1,327 @@
+// DitherSixPlanes on AVX-512 with byte permutes, sixteen pixels a block:
+//  1. vector: white test; the dithered node of 48 components at once from
+//     byte tables of the grid step held in registers; the table offsets; the
+//     nearness of each non-white pixel to the one before it (whites are
+//     squeezed out first, as they leave the smoothing state alone);
+//  2. serial, a few instructions a pixel: the smoothing of all six levels in
+//     one register. PAVGB rounds up; the round-down average is the
+//     complement of PAVGB of the complements, so each pixel's levels are kept
+//     complemented when its matrix value is odd and one ternary-logic step
+//     brings the previous levels into the pixel's own form (or, not near,
+//     replaces them by the node's);
+//  3. vector: dot counts of all 96 levels from byte tables in registers,
+//     the stacked bands by compares into masks, one 16-bit store a plane.
+// Lanes are in pixel order reversed within each byte, so a compare mask is
+// already the bit order of the planes (first pixel in the top bit).
+#include "engines/dither_six_planes_pixel.h"
+#include "engines/fast_paths.h"
+
+#if SONTRA52_X86_FAST_PATHS
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+#define SONTRA52_TARGET_AVX512_VBMI \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512dq,avx2,bmi,bmi2,popcnt")))
+
+namespace sontra52 {
+namespace {
+
+constexpr uint32_t kBlock = 16;
+
+// A 256-entry byte table as four registers.
+struct ByteTable {
+    __m512i part[4];
+};
+
+// Looks up 64 bytes; bit7 holds the indices' top bits.
+SONTRA52_TARGET_AVX512_VBMI inline __m512i Lookup(const ByteTable& t, __m512i index, __mmask64 bit7) {
+    const __m512i low = _mm512_permutex2var_epi8(t.part[0], index, t.part[1]);
+    const __m512i high = _mm512_permutex2var_epi8(t.part[2], index, t.part[3]);
+    return _mm512_mask_blend_epi8(bit7, low, high);
+}
+
+// Splits 256 two-byte entries into a table of their first bytes and one of
+// their second bytes.
+SONTRA52_TARGET_AVX512_VBMI inline void SplitPairs(const void* pairs, ByteTable& first, ByteTable& second) {
+    alignas(64) uint8_t even[64], odd[64];
+    for (int32_t i = 0; i < 64; ++i) {
+        even[i] = static_cast<uint8_t>(2 * i);
+        odd[i] = static_cast<uint8_t>(2 * i + 1);
+    }
+    const __m512i evenIndex = _mm512_load_si512(even), oddIndex = _mm512_load_si512(odd);
+    const auto* bytes = static_cast<const uint8_t*>(pairs);
+    for (int32_t k = 0; k < 4; ++k) {
+        const __m512i lo = _mm512_loadu_si512(bytes + 128 * k), hi = _mm512_loadu_si512(bytes + 128 * k + 64);
+        first.part[k] = _mm512_permutex2var_epi8(lo, evenIndex, hi);
+        second.part[k] = _mm512_permutex2var_epi8(lo, oddIndex, hi);
+    }
+}
+
+// Byte index vectors, built once per run.
+struct Shuffles {
+    __m512i split[2];   // source bytes -> [R 0..15 | G 0..15 | B 0..15]: own triples; shared, even start
+    __m512i splitOdd;   // shared triples, odd start
+    __m512i pack;       // [X | Y | Z] -> x | y << 8 | z << 16 per pixel
+    __m512i inks[2];    // 16 pixels x 8 level bytes -> [ink 0..3] and [ink 4, 5] x 16 pixels
+    __m512i counts[4];  // low and high count bytes of group g -> 16-bit counts in reversed-lane dwords
+};
+
+// Lane L of a reversed-lane vector holds pixel ReversedPixel(L).
+constexpr int32_t ReversedPixel(int32_t lane) { return (lane & 8) | (7 - (lane & 7)); }
+
+SONTRA52_TARGET_AVX512_VBMI inline void BuildShuffles(Shuffles& s) {
+    alignas(64) uint8_t b[64];
+    for (int32_t i = 0; i < 64; ++i) b[i] = static_cast<uint8_t>(i < 48 ? 3 * (i % 16) + i / 16 : 0);
+    s.split[0] = _mm512_load_si512(b);
+    for (int32_t odd = 0; odd < 2; ++odd) {
+        for (int32_t i = 0; i < 64; ++i) b[i] = static_cast<uint8_t>(i < 48 ? 3 * ((odd + i % 16) / 2) + i / 16 : 0);
+        (odd != 0 ? s.splitOdd : s.split[1]) = _mm512_load_si512(b);
+    }
+    for (int32_t i = 0; i < 64; ++i) b[i] = static_cast<uint8_t>(i % 4 < 3 ? 16 * (i % 4) + i / 4 : 0);
+    s.pack = _mm512_load_si512(b);
+    for (int32_t half = 0; half < 2; ++half) {
+        for (int32_t i = 0; i < 64; ++i) {
+            const int32_t ink = (4 * half + i / 16) % kPlanes, pixel = i % 16;
+            b[i] = static_cast<uint8_t>(8 * pixel + ink);  // pixels 8..15 are the second register, bytes 64 on
+        }
+        s.inks[half] = _mm512_load_si512(b);
+    }
+    for (int32_t g = 0; g < 4; ++g) {
+        for (int32_t i = 0; i < 64; ++i) {
+            const int32_t pixel = ReversedPixel(i / 4);
+            b[i] = static_cast<uint8_t>(i % 4 == 0 ? 16 * g + pixel : 64 + 16 * g + pixel);
+        }
+        s.counts[g] = _mm512_load_si512(b);
+    }
+}
+
+// One run: what BuildRun sets up, then the smoothing state carried from
+// pixel to pixel. P holds the previous non-white pixel's levels, complemented
+// when its matrix value was odd (complemented set); xyz its three nodes as
+// bytes, in every lane.
+struct Run {
+    SixPlaneRun r;
+    ByteTable node, weight, countLow, countHigh;
+    Shuffles shuffle;
+    alignas(64) uint8_t threshold[simd::kMaxMatrixWidth + simd::kRowOverrun];  // phase A value AND 254
+    __m512i xyz;
+    __m128i levels;
+    uint32_t complemented;
+    uint32_t count;
+};
+
+// White pixels are white in all three components.
+SONTRA52_TARGET_AVX512_VBMI inline __m512i ComponentsAt(const Run& run, uint32_t p, uint32_t& nonWhite) {
+    const SixPlaneRun& r = run.r;
+    const uint8_t* triple = TripleAt(r, p);
+    // Only the bytes the pixels own are read: the input may end right there.
+    const uint32_t bytes = r.shared ? 3 * (((p & 1) + kBlock - 1) / 2 + 1) : 3 * kBlock;
+    const __m512i raw = _mm512_maskz_loadu_epi8((1ull << bytes) - 1, triple);
+    const __m512i split = !r.shared ? run.shuffle.split[0] : (p & 1) != 0 ? run.shuffle.splitOdd : run.shuffle.split[1];
+    const __m512i c = _mm512_permutexvar_epi8(split, raw);
+    const __m128i all = _mm_and_si128(_mm_and_si128(_mm512_castsi512_si128(c), _mm512_extracti32x4_epi32(c, 1)),
+                                      _mm512_extracti32x4_epi32(c, 2));
+    nonWhite = _cvtmask16_u32(_mm_cmpneq_epi8_mask(all, _mm_set1_epi8(-1)));
+    return c;
+}
+
+// The dots of an ink whose band (its count on top of the inks below it)
+// sits right above theirs, where no dot of theirs is, while the band fits in
+// the matrix; once it overflows the matrix, the ink is placed from the top.
+SONTRA52_TARGET_AVX512_VBMI inline __mmask16 BandDots(__m512i band, __m512i count, __m512i value, __m512i fromTop,
+                                                      __m512i top, __mmask16 below) {
+    const __mmask16 over = _mm512_cmpgt_epi32_mask(band, top);
+    return _kor_mask16(_mm512_mask_cmpgt_epi32_mask(over, count, fromTop),
+                       _mm512_mask_cmpgt_epi32_mask(_knot_mask16(_kor_mask16(over, below)), band, value));
+}
+
+// One block of the pair loop: pixels p .. p + 15 as two bytes per plane.
+SONTRA52_TARGET_AVX512_VBMI inline void BlockAt(Run& run, uint32_t p, uint8_t bytes[2 * kPlanes]) {
+    const SixPlaneRun& r = run.r;
+    uint32_t nonWhite;
+    const __m512i c = ComponentsAt(run, p, nonWhite);
+    if (nonWhite == 0) {
+        for (int32_t k = 0; k < 2 * kPlanes; ++k) bytes[k] = 0;
+        return;
+    }
+    const uint32_t column = r.start + p;
+    const uint32_t at = column & r.mask;
+
+    // Stage 1: nodes, offsets and nearness, with the white pixels squeezed out.
+    const __mmask64 bit7 = _mm512_movepi8_mask(c);
+    const __m512i threshold =
+        _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.threshold + at)));
+    const __mmask64 up = _mm512_cmple_epu8_mask(Lookup(run.weight, c, bit7), threshold);
+    __m512i nodes = Lookup(run.node, c, bit7);
+    nodes = _mm512_mask_sub_epi8(nodes, up, nodes, _mm512_set1_epi8(-1));
+    const __m512i xyz = _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, run.shuffle.pack, nodes);
+    const __m512i packed = _mm512_maskz_compress_epi32(static_cast<__mmask16>(nonWhite), xyz);
+    const __m512i before = _mm512_alignr_epi32(packed, run.xyz, 15);
+    const uint32_t near = _cvtmask16_u32(
+        _mm512_testn_epi32_mask(_mm512_abs_epi8(_mm512_sub_epi8(packed, before)), _mm512_set1_epi32(0x00FEFEFE)));
+    const uint32_t pixels = static_cast<uint32_t>(__builtin_popcount(nonWhite));
+    run.xyz = _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int32_t>(pixels - 1)), packed);
+    // ((x x 32 + y) x 32 + z) x 6
+    alignas(64) int32_t offset[kBlock];
+    _mm512_store_si512(offset, _mm512_madd_epi16(_mm512_maddubs_epi16(packed, _mm512_set1_epi32(0x00010120)),
+                                                 _mm512_set1_epi32(0x000600C0)));
+
+    // Complement flags: odd matrix values round down.
+    const __m512i a = _mm512_loadu_si512(r.rowA + at);
+    const uint32_t oddAt = _cvtmask16_u32(_mm512_test_epi32_mask(a, _mm512_set1_epi32(1)));
+    const uint32_t odd = _pext_u32(oddAt, nonWhite);
+    const uint32_t change = odd ^ ((odd << 1) | run.complemented);
+    // Near: the previous levels, brought into this pixel's form; else the node's.
+    const uint32_t flip = (near & change) | (~near & odd);
+    alignas(64) int32_t nearMask[kBlock], flipMask[kBlock], oddMask[kBlock];
+    _mm512_store_si512(nearMask, _mm512_movm_epi32(static_cast<__mmask16>(near)));
+    _mm512_store_si512(flipMask, _mm512_movm_epi32(static_cast<__mmask16>(flip)));
+    _mm512_store_si512(oddMask, _mm512_movm_epi32(static_cast<__mmask16>(odd)));
+    run.complemented = (odd >> (pixels - 1)) & 1u;
+
+    // Stage 2: the smoothing chain, two dependent instructions a pixel.
+    alignas(64) uint64_t smoothed[kBlock];
+    __m128i levels = run.levels;
+    for (uint32_t i = 0; i < pixels; ++i) {
+        // Six bytes, masked: the last node of the table ends the block.
+        const __m128i node = _mm_maskz_loadu_epi8(0x3F, r.table + offset[i]);
+        const __m128i nearI = _mm_set1_epi32(nearMask[i]);
+        const __m128i own = _mm_xor_si128(node, _mm_set1_epi32(oddMask[i]));
+        // (node AND NOT near) XOR flip: the node in this pixel's form when not
+        // near, else the change of form from the previous pixel.
+        const __m128i other = _mm_ternarylogic_epi32(node, nearI, _mm_set1_epi32(flipMask[i]), 0x9A);
+        // (levels AND near) XOR other
+        levels = _mm_avg_epu8(own, _mm_ternarylogic_epi32(levels, nearI, other, 0x6A));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(smoothed + i), levels);
+    }
+    run.levels = levels;
+
+    // Stage 3: levels back at their pixels and in plain form, counts, bands.
+    __m512i byPixel[2] = {_mm512_load_si512(smoothed), _mm512_load_si512(smoothed + 8)};
+    if (nonWhite != 0xFFFFu) {
+        const auto firstHalf = static_cast<uint32_t>(__builtin_popcount(nonWhite & 0xFFu));
+        byPixel[1] =
+            _mm512_maskz_expand_epi64(static_cast<__mmask8>(nonWhite >> 8), _mm512_loadu_si512(smoothed + firstHalf));
+        byPixel[0] = _mm512_maskz_expand_epi64(static_cast<__mmask8>(nonWhite), byPixel[0]);
+    }
+    byPixel[0] = _mm512_xor_si512(byPixel[0], _mm512_movm_epi64(static_cast<__mmask8>(oddAt)));
+    byPixel[1] = _mm512_xor_si512(byPixel[1], _mm512_movm_epi64(static_cast<__mmask8>(oddAt >> 8)));
+    __m512i t[kPlanes];
+    for (int32_t half = 0; half < 2; ++half) {
+        const __m512i inks = _mm512_permutex2var_epi8(byPixel[0], run.shuffle.inks[half], byPixel[1]);
+        const __mmask64 top = _mm512_movepi8_mask(inks);
+        const __m512i low = Lookup(run.countLow, inks, top), high = Lookup(run.countHigh, inks, top);
+        for (int32_t g = 0; g < (half == 0 ? 4 : 2); ++g) {
+            t[4 * half + g] = _mm512_maskz_permutex2var_epi8(0x3333333333333333ull, low, run.shuffle.counts[g], high);
+        }
+    }
+    const __m512i reverse = _mm512_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    const __m512i ma = _mm512_permutexvar_epi32(reverse, a);
+    const __m512i mb = _mm512_permutexvar_epi32(reverse, _mm512_loadu_si512(r.rowB + ((column + r.shiftB) & r.mask)));
+    const __m512i mc = _mm512_permutexvar_epi32(reverse, _mm512_loadu_si512(r.rowA + ((column + r.shiftC) & r.mask)));
+    const __m512i top = _mm512_set1_epi32(r.top);
+    const __m512i fromTopA = _mm512_sub_epi32(top, ma), fromTopB = _mm512_sub_epi32(top, mb);
+    const __m512i black = t[5], dark1 = t[0], light1 = t[1], dark2 = t[2], light2 = t[3], single = t[4];
+    const __mmask16 blackDot = _mm512_cmpgt_epi32_mask(black, ma);
+    const __m512i band1 = _mm512_add_epi32(black, dark1), band2 = _mm512_add_epi32(band1, light1);
+    const __mmask16 dark1Dot = BandDots(band1, dark1, ma, fromTopA, top, blackDot);
+    const __mmask16 light1Dot = BandDots(band2, light1, ma, fromTopA, top, _kor_mask16(blackDot, dark1Dot));
+    const __mmask16 dark2Dot = _mm512_cmpgt_epi32_mask(dark2, mb);
+    const __mmask16 light2Dot = BandDots(_mm512_add_epi32(dark2, light2), light2, mb, fromTopB, top, dark2Dot);
+    const __mmask16 singleDot = _mm512_cmpgt_epi32_mask(single, mc);
+    const __mmask16 dots[kPlanes] = {dark1Dot, light1Dot, dark2Dot, light2Dot, singleDot, blackDot};
+    const uint32_t shown = simd::kBitReversal.of[nonWhite & 0xFFu] | (simd::kBitReversal.of[nonWhite >> 8] << 8);
+    for (int32_t k = 0; k < kPlanes; ++k) {
+        const uint32_t bits = _cvtmask16_u32(dots[k]) & shown;
+        bytes[2 * kPlaneOfInk[k]] = static_cast<uint8_t>(bits);
+        bytes[2 * kPlaneOfInk[k] + 1] = static_cast<uint8_t>(bits >> 8);
+    }
+}
+
+// One pixel of the pair loop by the reference's rules, through the same
+// state as the blocks, as plane bits 0..5.
+SONTRA52_TARGET_AVX512_VBMI inline uint32_t PairedDotsAt(Run& run, uint32_t p) {
+    const SixPlaneRun& r = run.r;
+    const uint8_t* rgb = TripleAt(r, p);
+    if ((rgb[0] & rgb[1] & rgb[2]) == 255) return 0;
+    const PhaseValues m = PhasesAt(r, p);
+    const int32_t threshold = m.a & 254;
+    const auto previous = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(run.xyz)));
+    uint32_t xyz = 0;
+    bool near = true;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        const GridStep step = r.gridStep[rgb[axis]];
+        const int32_t node = step.node + (step.weight <= threshold ? 1 : 0);
+        const auto before = static_cast<int8_t>(previous >> (8 * axis));
+        near = near && node - before >= -1 && node - before <= 1;
+        xyz |= static_cast<uint32_t>(node) << (8 * axis);
+    }
+    const uint8_t* node = r.table + ((((xyz & 255) * 32 + ((xyz >> 8) & 255)) * 32 + (xyz >> 16)) * kNodeInks);
+    alignas(16) uint8_t previousLevels[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(previousLevels),
+                    _mm_xor_si128(run.levels, _mm_set1_epi32(-static_cast<int32_t>(run.complemented))));
+    const int32_t roundUp = ~m.a & 1;
+    alignas(16) uint8_t levels[16] = {};
+    int32_t t[kPlanes];
+    for (int32_t k = 0; k < kPlanes; ++k) {
+        const int32_t level = near ? (node[k] + previousLevels[k] + roundUp) >> 1 : node[k];
+        levels[k] = static_cast<uint8_t>(level);
+        t[k] = r.dotCount[level];
+    }
+    run.levels = _mm_load_si128(reinterpret_cast<const __m128i*>(levels));
+    run.complemented = 0;
+    run.xyz = _mm512_set1_epi32(static_cast<int32_t>(xyz));
+    return StackedDots(t, m, r.top);
+}
+
+// The pixels of a run as WriteRun reads them, in order through one state.
+struct Pixels {
+    Run& run;
+    SONTRA52_TARGET_AVX512_VBMI void Bits(uint32_t p, uint32_t n, uint8_t bits[2 * kPlanes]) const {
+        uint32_t acc[kPlanes] = {};
+        const uint32_t paired = run.count & ~1u;
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t dots = p + k < paired ? PairedDotsAt(run, p + k) : LastDotsAt(run.r, p + k);
+            for (int32_t plane = 0; plane < kPlanes; ++plane) acc[plane] |= ((dots >> plane) & 1u) << (7 - k);
+        }
+        for (int32_t plane = 0; plane < kPlanes; ++plane) bits[plane] = static_cast<uint8_t>(acc[plane]);
+    }
+    SONTRA52_TARGET_AVX512_VBMI void Bytes(uint32_t p, uint8_t bytes[2 * kPlanes]) const { BlockAt(run, p, bytes); }
+    // Whole blocks cover the pair loop only; loads are masked to the input.
+    SONTRA52_TARGET_AVX512_VBMI bool BytesFit(uint32_t p) const { return p + kBlock <= (run.count & ~1u); }
+};
+
+bool HasByteShuffles() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 1)) != 0;
+}
+
+}  // namespace
+
+SONTRA52_TARGET_AVX512_VBMI void DitherSixPlanesAvx512(const EngineTables& tables, const EngineRun& run) {
+    static const bool kByteShuffles = HasByteShuffles();
+    if (!kByteShuffles || tables.dotCountsFitWords == 0) return DitherSixPlanesAvx2(tables, run);
+    simd::UnwrappedRow unwrappedA, unwrappedB;
+    simd::UnwrapMatrixRow(tables, run.row, 0, unwrappedA);
+    simd::UnwrapMatrixRow(tables, run.row, static_cast<uint32_t>(tables.matrixHeight) / 2, unwrappedB);
+    Run state;
+    state.r = MakeSixPlaneRun(tables, run, unwrappedA, unwrappedB, tables.dotCountWords);
+    SplitPairs(tables.gridStep, state.node, state.weight);
+    SplitPairs(tables.dotCountWords, state.countLow, state.countHigh);
+    BuildShuffles(state.shuffle);
+    for (uint32_t k = 0; k < static_cast<uint32_t>(tables.matrixWidth) + simd::kRowOverrun; ++k) {
+        state.threshold[k] = static_cast<uint8_t>(unwrappedA.value[k] & 254);
+    }
+    // The first pixel of a run is never smoothed: the previous nodes start two steps off the grid.
+    state.xyz = _mm512_set1_epi32(0x00FEFEFE);
+    state.levels = _mm_setzero_si128();
+    state.complemented = 0;
+    state.count = run.count;
+    Pixels pixels{state};
+    simd::WriteRun<kPlanes, Pixels, 2>(run, pixels);
+}
+
+}  // namespace sontra52
+
+#endif
