@@ -111,19 +111,94 @@ struct Run {
     uint32_t count;
 };
 
-// White pixels are white in all three components.
-SONTRA52_TARGET_AVX512_VBMI inline __m512i ComponentsAt(const Run& run, uint32_t p, uint32_t& nonWhite) {
+// What the stages pass on for a chunk of up to four blocks. The per-pixel
+// entries list the chunk's non-white pixels in order; each block's start in
+// that list is first[b].
+constexpr uint32_t kChunkBlocks = 4;
+constexpr uint32_t kChunkEntries = kChunkBlocks * kBlock + kBlock;  // room for a last block's whole vector
+struct Chunk {
+    alignas(64) int32_t offset[kChunkEntries];  // the node's byte offset in the table
+    alignas(64) int32_t nearMask[kChunkEntries], flipMask[kChunkEntries], oddMask[kChunkEntries];
+    alignas(64) uint64_t smoothed[kChunkEntries];  // the six levels, complemented where odd
+    uint32_t nonWhite[kChunkBlocks];
+    uint32_t first[kChunkBlocks + 1];
+};
+
+// The components of pixels p .. p + n - 1 (n <= 16) as [R | G | B] bytes,
+// and which of them are not white (white in all three components).
+SONTRA52_TARGET_AVX512_VBMI inline __m512i ComponentsAt(const Run& run, uint32_t p, uint32_t n, uint32_t& nonWhite) {
     const SixPlaneRun& r = run.r;
-    const uint8_t* triple = TripleAt(r, p);
     // Only the bytes the pixels own are read: the input may end right there.
-    const uint32_t bytes = r.shared ? 3 * (((p & 1) + kBlock - 1) / 2 + 1) : 3 * kBlock;
-    const __m512i raw = _mm512_maskz_loadu_epi8((1ull << bytes) - 1, triple);
+    const uint32_t bytes = r.shared ? 3 * (((p & 1) + n - 1) / 2 + 1) : 3 * n;
+    const __m512i raw = _mm512_maskz_loadu_epi8((1ull << bytes) - 1, TripleAt(r, p));
     const __m512i split = !r.shared ? run.shuffle.split[0] : (p & 1) != 0 ? run.shuffle.splitOdd : run.shuffle.split[1];
     const __m512i c = _mm512_permutexvar_epi8(split, raw);
     const __m128i all = _mm_and_si128(_mm_and_si128(_mm512_castsi512_si128(c), _mm512_extracti32x4_epi32(c, 1)),
                                       _mm512_extracti32x4_epi32(c, 2));
-    nonWhite = _cvtmask16_u32(_mm_cmpneq_epi8_mask(all, _mm_set1_epi8(-1)));
+    nonWhite = _cvtmask16_u32(_mm_cmpneq_epi8_mask(all, _mm_set1_epi8(-1))) & ((2u << (n - 1)) - 1);
     return c;
+}
+
+// Stage 1 for pixels p .. p + n - 1 of block b: nodes, offsets, nearness and
+// the complement flags of its non-white pixels, appended to the chunk's list.
+SONTRA52_TARGET_AVX512_VBMI inline void NodesOf(Run& run, uint32_t p, uint32_t n, Chunk& chunk, uint32_t b) {
+    const SixPlaneRun& r = run.r;
+    uint32_t nonWhite;
+    const __m512i c = ComponentsAt(run, p, n, nonWhite);
+    const uint32_t entry = chunk.first[b];
+    chunk.nonWhite[b] = nonWhite;
+    const uint32_t pixels = static_cast<uint32_t>(__builtin_popcount(nonWhite));
+    chunk.first[b + 1] = entry + pixels;
+    if (pixels == 0) return;  // white pixels leave the smoothing state alone
+    const uint32_t at = (r.start + p) & r.mask;
+
+    const __mmask64 bit7 = _mm512_movepi8_mask(c);
+    const __m512i threshold =
+        _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.threshold + at)));
+    const __mmask64 up = _mm512_cmple_epu8_mask(Lookup(run.weight, c, bit7), threshold);
+    __m512i nodes = Lookup(run.node, c, bit7);
+    nodes = _mm512_mask_sub_epi8(nodes, up, nodes, _mm512_set1_epi8(-1));
+    const __m512i xyz = _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, run.shuffle.pack, nodes);
+    const __m512i packed = _mm512_maskz_compress_epi32(static_cast<__mmask16>(nonWhite), xyz);
+    const __m512i before = _mm512_alignr_epi32(packed, run.xyz, 15);
+    const uint32_t near = _cvtmask16_u32(
+        _mm512_testn_epi32_mask(_mm512_abs_epi8(_mm512_sub_epi8(packed, before)), _mm512_set1_epi32(0x00FEFEFE)));
+    run.xyz = _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int32_t>(pixels - 1)), packed);
+    // ((x x 32 + y) x 32 + z) x 6
+    _mm512_storeu_si512(
+        chunk.offset + entry,
+        _mm512_madd_epi16(_mm512_maddubs_epi16(packed, _mm512_set1_epi32(0x00010120)), _mm512_set1_epi32(0x000600C0)));
+
+    // Odd matrix values round down: those pixels' levels are kept complemented.
+    const __m512i a = _mm512_loadu_si512(r.rowA + at);
+    const uint32_t odd = _pext_u32(_cvtmask16_u32(_mm512_test_epi32_mask(a, _mm512_set1_epi32(1))), nonWhite);
+    const uint32_t change = odd ^ ((odd << 1) | run.complemented);
+    // Near: the previous levels, brought into this pixel's form; else the node's.
+    const uint32_t flip = (near & change) | (~near & odd);
+    _mm512_storeu_si512(chunk.nearMask + entry, _mm512_movm_epi32(static_cast<__mmask16>(near)));
+    _mm512_storeu_si512(chunk.flipMask + entry, _mm512_movm_epi32(static_cast<__mmask16>(flip)));
+    _mm512_storeu_si512(chunk.oddMask + entry, _mm512_movm_epi32(static_cast<__mmask16>(odd)));
+    run.complemented = (odd >> (pixels - 1)) & 1u;
+}
+
+// Stage 2: the smoothing chain over the chunk's non-white pixels, two
+// dependent instructions a pixel.
+SONTRA52_TARGET_AVX512_VBMI inline void Smooth(Run& run, Chunk& chunk, uint32_t entries) {
+    const uint8_t* table = run.r.table;
+    __m128i levels = run.levels;
+    for (uint32_t i = 0; i < entries; ++i) {
+        // Six bytes, masked: the last node ends the table.
+        const __m128i node = _mm_maskz_loadu_epi8(0x3F, table + chunk.offset[i]);
+        const __m128i near = _mm_set1_epi32(chunk.nearMask[i]);
+        const __m128i own = _mm_xor_si128(node, _mm_set1_epi32(chunk.oddMask[i]));
+        // (node AND NOT near) XOR flip: the node in this pixel's form when not
+        // near, else the change of form from the previous pixel.
+        const __m128i other = _mm_ternarylogic_epi32(node, near, _mm_set1_epi32(chunk.flipMask[i]), 0x9A);
+        // (levels AND near) XOR other
+        levels = _mm_avg_epu8(own, _mm_ternarylogic_epi32(levels, near, other, 0x6A));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(chunk.smoothed + i), levels);
+    }
+    run.levels = levels;
 }
 
 // The dots of an ink whose band (its count on top of the inks below it)
@@ -136,75 +211,27 @@ SONTRA52_TARGET_AVX512_VBMI inline __mmask16 BandDots(__m512i band, __m512i coun
                        _mm512_mask_cmpgt_epi32_mask(_knot_mask16(_kor_mask16(over, below)), band, value));
 }
 
-// One block of the pair loop: pixels p .. p + 15 as two bytes per plane.
-SONTRA52_TARGET_AVX512_VBMI inline void BlockAt(Run& run, uint32_t p, uint8_t bytes[2 * kPlanes]) {
+// Stage 3 for pixels p .. p + 15 of block b: the levels back at their pixels
+// and in plain form, their dot counts, the bands; plane k's bits in bits[k].
+SONTRA52_TARGET_AVX512_VBMI inline void DotsOf(const Run& run, uint32_t p, const Chunk& chunk, uint32_t b,
+                                               uint32_t bits[kPlanes]) {
     const SixPlaneRun& r = run.r;
-    uint32_t nonWhite;
-    const __m512i c = ComponentsAt(run, p, nonWhite);
+    const uint32_t nonWhite = chunk.nonWhite[b];
     if (nonWhite == 0) {
-        for (int32_t k = 0; k < 2 * kPlanes; ++k) bytes[k] = 0;
+        for (int32_t k = 0; k < kPlanes; ++k) bits[k] = 0;
         return;
     }
     const uint32_t column = r.start + p;
-    const uint32_t at = column & r.mask;
-
-    // Stage 1: nodes, offsets and nearness, with the white pixels squeezed out.
-    const __mmask64 bit7 = _mm512_movepi8_mask(c);
-    const __m512i threshold =
-        _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.threshold + at)));
-    const __mmask64 up = _mm512_cmple_epu8_mask(Lookup(run.weight, c, bit7), threshold);
-    __m512i nodes = Lookup(run.node, c, bit7);
-    nodes = _mm512_mask_sub_epi8(nodes, up, nodes, _mm512_set1_epi8(-1));
-    const __m512i xyz = _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, run.shuffle.pack, nodes);
-    const __m512i packed = _mm512_maskz_compress_epi32(static_cast<__mmask16>(nonWhite), xyz);
-    const __m512i before = _mm512_alignr_epi32(packed, run.xyz, 15);
-    const uint32_t near = _cvtmask16_u32(
-        _mm512_testn_epi32_mask(_mm512_abs_epi8(_mm512_sub_epi8(packed, before)), _mm512_set1_epi32(0x00FEFEFE)));
-    const uint32_t pixels = static_cast<uint32_t>(__builtin_popcount(nonWhite));
-    run.xyz = _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int32_t>(pixels - 1)), packed);
-    // ((x x 32 + y) x 32 + z) x 6
-    alignas(64) int32_t offset[kBlock];
-    _mm512_store_si512(offset, _mm512_madd_epi16(_mm512_maddubs_epi16(packed, _mm512_set1_epi32(0x00010120)),
-                                                 _mm512_set1_epi32(0x000600C0)));
-
-    // Complement flags: odd matrix values round down.
-    const __m512i a = _mm512_loadu_si512(r.rowA + at);
-    const uint32_t oddAt = _cvtmask16_u32(_mm512_test_epi32_mask(a, _mm512_set1_epi32(1)));
-    const uint32_t odd = _pext_u32(oddAt, nonWhite);
-    const uint32_t change = odd ^ ((odd << 1) | run.complemented);
-    // Near: the previous levels, brought into this pixel's form; else the node's.
-    const uint32_t flip = (near & change) | (~near & odd);
-    alignas(64) int32_t nearMask[kBlock], flipMask[kBlock], oddMask[kBlock];
-    _mm512_store_si512(nearMask, _mm512_movm_epi32(static_cast<__mmask16>(near)));
-    _mm512_store_si512(flipMask, _mm512_movm_epi32(static_cast<__mmask16>(flip)));
-    _mm512_store_si512(oddMask, _mm512_movm_epi32(static_cast<__mmask16>(odd)));
-    run.complemented = (odd >> (pixels - 1)) & 1u;
-
-    // Stage 2: the smoothing chain, two dependent instructions a pixel.
-    alignas(64) uint64_t smoothed[kBlock];
-    __m128i levels = run.levels;
-    for (uint32_t i = 0; i < pixels; ++i) {
-        // Six bytes, masked: the last node of the table ends the block.
-        const __m128i node = _mm_maskz_loadu_epi8(0x3F, r.table + offset[i]);
-        const __m128i nearI = _mm_set1_epi32(nearMask[i]);
-        const __m128i own = _mm_xor_si128(node, _mm_set1_epi32(oddMask[i]));
-        // (node AND NOT near) XOR flip: the node in this pixel's form when not
-        // near, else the change of form from the previous pixel.
-        const __m128i other = _mm_ternarylogic_epi32(node, nearI, _mm_set1_epi32(flipMask[i]), 0x9A);
-        // (levels AND near) XOR other
-        levels = _mm_avg_epu8(own, _mm_ternarylogic_epi32(levels, nearI, other, 0x6A));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(smoothed + i), levels);
-    }
-    run.levels = levels;
-
-    // Stage 3: levels back at their pixels and in plain form, counts, bands.
-    __m512i byPixel[2] = {_mm512_load_si512(smoothed), _mm512_load_si512(smoothed + 8)};
+    const __m512i a = _mm512_loadu_si512(r.rowA + (column & r.mask));
+    const uint64_t* smoothed = chunk.smoothed + chunk.first[b];
+    __m512i byPixel[2] = {_mm512_loadu_si512(smoothed), _mm512_loadu_si512(smoothed + 8)};
     if (nonWhite != 0xFFFFu) {
         const auto firstHalf = static_cast<uint32_t>(__builtin_popcount(nonWhite & 0xFFu));
         byPixel[1] =
             _mm512_maskz_expand_epi64(static_cast<__mmask8>(nonWhite >> 8), _mm512_loadu_si512(smoothed + firstHalf));
         byPixel[0] = _mm512_maskz_expand_epi64(static_cast<__mmask8>(nonWhite), byPixel[0]);
     }
+    const uint32_t oddAt = _cvtmask16_u32(_mm512_test_epi32_mask(a, _mm512_set1_epi32(1)));
     byPixel[0] = _mm512_xor_si512(byPixel[0], _mm512_movm_epi64(static_cast<__mmask8>(oddAt)));
     byPixel[1] = _mm512_xor_si512(byPixel[1], _mm512_movm_epi64(static_cast<__mmask8>(oddAt >> 8)));
     __m512i t[kPlanes];
@@ -232,10 +259,28 @@ SONTRA52_TARGET_AVX512_VBMI inline void BlockAt(Run& run, uint32_t p, uint8_t by
     const __mmask16 singleDot = _mm512_cmpgt_epi32_mask(single, mc);
     const __mmask16 dots[kPlanes] = {dark1Dot, light1Dot, dark2Dot, light2Dot, singleDot, blackDot};
     const uint32_t shown = simd::kBitReversal.of[nonWhite & 0xFFu] | (simd::kBitReversal.of[nonWhite >> 8] << 8);
-    for (int32_t k = 0; k < kPlanes; ++k) {
-        const uint32_t bits = _cvtmask16_u32(dots[k]) & shown;
-        bytes[2 * kPlaneOfInk[k]] = static_cast<uint8_t>(bits);
-        bytes[2 * kPlaneOfInk[k] + 1] = static_cast<uint8_t>(bits >> 8);
+    for (int32_t k = 0; k < kPlanes; ++k) bits[kPlaneOfInk[k]] = _cvtmask16_u32(dots[k]) & shown;
+}
+
+// Pixels p .. p + n - 1 of the pair loop (n <= 64, a whole number of bytes
+// unless it ends the pair loop) in blocks, each stage over the whole chunk so
+// the blocks' vector work overlaps.
+SONTRA52_TARGET_AVX512_VBMI inline void ChunkAt(Run& run, uint32_t p, uint32_t n, uint8_t* out[kPlanes]) {
+    Chunk chunk;
+    chunk.first[0] = 0;
+    const uint32_t blocks = (n + kBlock - 1) / kBlock;
+    for (uint32_t b = 0; b < blocks; ++b)
+        NodesOf(run, p + kBlock * b, n - kBlock * b < kBlock ? n - kBlock * b : kBlock, chunk, b);
+    Smooth(run, chunk, chunk.first[blocks]);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        uint32_t bits[kPlanes];
+        DotsOf(run, p + kBlock * b, chunk, b, bits);
+        const uint32_t left = n - kBlock * b;
+        for (int32_t k = 0; k < kPlanes; ++k) {
+            out[k][0] = static_cast<uint8_t>(bits[k]);
+            if (left > 8) out[k][1] = static_cast<uint8_t>(bits[k] >> 8);
+            out[k] += left > 8 ? 2 : 1;
+        }
     }
 }
 
@@ -275,22 +320,51 @@ SONTRA52_TARGET_AVX512_VBMI inline uint32_t PairedDotsAt(Run& run, uint32_t p) {
     return StackedDots(t, m, r.top);
 }
 
-// The pixels of a run as WriteRun reads them, in order through one state.
-struct Pixels {
-    Run& run;
-    SONTRA52_TARGET_AVX512_VBMI void Bits(uint32_t p, uint32_t n, uint8_t bits[2 * kPlanes]) const {
-        uint32_t acc[kPlanes] = {};
-        const uint32_t paired = run.count & ~1u;
-        for (uint32_t k = 0; k < n; ++k) {
-            const uint32_t dots = p + k < paired ? PairedDotsAt(run, p + k) : LastDotsAt(run.r, p + k);
-            for (int32_t plane = 0; plane < kPlanes; ++plane) acc[plane] |= ((dots >> plane) & 1u) << (7 - k);
-        }
-        for (int32_t plane = 0; plane < kPlanes; ++plane) bits[plane] = static_cast<uint8_t>(acc[plane]);
+// Pixels p .. p + n - 1 (n <= 8) one by one, as the top n bits of bits[k].
+SONTRA52_TARGET_AVX512_VBMI inline void BitsAt(Run& run, uint32_t p, uint32_t n, uint8_t bits[kPlanes]) {
+    uint32_t acc[kPlanes] = {};
+    const uint32_t paired = run.count & ~1u;
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t dots = p + k < paired ? PairedDotsAt(run, p + k) : LastDotsAt(run.r, p + k);
+        for (int32_t plane = 0; plane < kPlanes; ++plane) acc[plane] |= ((dots >> plane) & 1u) << (7 - k);
     }
-    SONTRA52_TARGET_AVX512_VBMI void Bytes(uint32_t p, uint8_t bytes[2 * kPlanes]) const { BlockAt(run, p, bytes); }
-    // Whole blocks cover the pair loop only; loads are masked to the input.
-    SONTRA52_TARGET_AVX512_VBMI bool BytesFit(uint32_t p) const { return p + kBlock <= (run.count & ~1u); }
-};
+    for (int32_t plane = 0; plane < kPlanes; ++plane) bits[plane] = static_cast<uint8_t>(acc[plane]);
+}
+
+// The run: pixels before the first whole byte one by one, the pair loop in
+// chunks, then the odd last pixel into the byte it shares.
+SONTRA52_TARGET_AVX512_VBMI inline void WritePlanes(Run& state, const EngineRun& run) {
+    uint8_t* out[kPlanes];
+    for (int32_t k = 0; k < kPlanes; ++k) out[k] = run.destination + static_cast<intptr_t>(k) * run.planeStride;
+    const uint32_t count = run.count, paired = count & ~1u;
+    uint32_t p = 0;
+    if (run.bitOffset != 0) {
+        const auto offset = static_cast<uint32_t>(run.bitOffset);
+        const uint32_t head = count < 8 - offset ? count : 8 - offset;
+        const auto keep = static_cast<uint8_t>(0xFFu << (8 - offset));
+        uint8_t bits[kPlanes];
+        BitsAt(state, 0, head, bits);
+        for (int32_t k = 0; k < kPlanes; ++k) *out[k] = static_cast<uint8_t>((*out[k] & keep) | (bits[k] >> offset));
+        if (offset + head < 8) return;
+        for (uint8_t*& o : out) ++o;
+        p = head;
+    }
+    const uint32_t aligned = p;
+    for (; p < paired; p += kChunkBlocks * kBlock) {
+        ChunkAt(state, p, paired - p < kChunkBlocks * kBlock ? paired - p : kChunkBlocks * kBlock, out);
+    }
+    if ((count & 1u) == 0 || paired < aligned) return;  // none, or it was among the first pixels
+    uint8_t bits[kPlanes];
+    BitsAt(state, paired, 1, bits);
+    const uint32_t shift = (paired - aligned) % 8;
+    for (int32_t k = 0; k < kPlanes; ++k) {
+        if (shift == 0) {
+            *out[k] = bits[k];
+        } else {
+            out[k][-1] = static_cast<uint8_t>(out[k][-1] | (bits[k] >> shift));
+        }
+    }
+}
 
 bool HasByteShuffles() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -318,8 +392,7 @@ SONTRA52_TARGET_AVX512_VBMI void DitherSixPlanesAvx512(const EngineTables& table
     state.levels = _mm_setzero_si128();
     state.complemented = 0;
     state.count = run.count;
-    Pixels pixels{state};
-    simd::WriteRun<kPlanes, Pixels, 2>(run, pixels);
+    WritePlanes(state, run);
 }
 
 }  // namespace sontra52
