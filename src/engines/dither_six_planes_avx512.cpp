@@ -117,9 +117,11 @@ struct Run {
 constexpr uint32_t kChunkBlocks = 4;
 constexpr uint32_t kChunkEntries = kChunkBlocks * kBlock + kBlock;  // room for a last block's whole vector
 struct Chunk {
-    alignas(64) int32_t offset[kChunkEntries];  // the node's byte offset in the table
-    alignas(64) int32_t nearMask[kChunkEntries], flipMask[kChunkEntries], oddMask[kChunkEntries];
-    alignas(64) uint64_t smoothed[kChunkEntries];  // the six levels, complemented where odd
+    alignas(64) int32_t offset[kChunkEntries];      // the node's byte offset in the table
+    alignas(64) int32_t oddMask[kChunkEntries];     // all ones where the pixel's levels are kept complemented
+    alignas(64) int32_t changeMask[kChunkEntries];  // all ones where that differs from the previous pixel
+    alignas(64) uint8_t near[kChunkEntries];        // all ones where near the previous pixel
+    alignas(64) uint64_t smoothed[kChunkEntries];   // the six levels, complemented where odd
     uint32_t nonWhite[kChunkBlocks];
     uint32_t first[kChunkBlocks + 1];
 };
@@ -173,10 +175,8 @@ SONTRA52_TARGET_AVX512_VBMI inline void NodesOf(Run& run, uint32_t p, uint32_t n
     const __m512i a = _mm512_loadu_si512(r.rowA + at);
     const uint32_t odd = _pext_u32(_cvtmask16_u32(_mm512_test_epi32_mask(a, _mm512_set1_epi32(1))), nonWhite);
     const uint32_t change = odd ^ ((odd << 1) | run.complemented);
-    // Near: the previous levels, brought into this pixel's form; else the node's.
-    const uint32_t flip = (near & change) | (~near & odd);
-    _mm512_storeu_si512(chunk.nearMask + entry, _mm512_movm_epi32(static_cast<__mmask16>(near)));
-    _mm512_storeu_si512(chunk.flipMask + entry, _mm512_movm_epi32(static_cast<__mmask16>(flip)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk.near + entry), _mm_movm_epi8(static_cast<__mmask16>(near)));
+    _mm512_storeu_si512(chunk.changeMask + entry, _mm512_movm_epi32(static_cast<__mmask16>(change)));
     _mm512_storeu_si512(chunk.oddMask + entry, _mm512_movm_epi32(static_cast<__mmask16>(odd)));
     run.complemented = (odd >> (pixels - 1)) & 1u;
 }
@@ -189,13 +189,12 @@ SONTRA52_TARGET_AVX512_VBMI inline void Smooth(Run& run, Chunk& chunk, uint32_t 
     for (uint32_t i = 0; i < entries; ++i) {
         // Six bytes, masked: the last node ends the table.
         const __m128i node = _mm_maskz_loadu_epi8(0x3F, table + chunk.offset[i]);
-        const __m128i near = _mm_set1_epi32(chunk.nearMask[i]);
         const __m128i own = _mm_xor_si128(node, _mm_set1_epi32(chunk.oddMask[i]));
-        // (node AND NOT near) XOR flip: the node in this pixel's form when not
-        // near, else the change of form from the previous pixel.
-        const __m128i other = _mm_ternarylogic_epi32(node, near, _mm_set1_epi32(chunk.flipMask[i]), 0x9A);
-        // (levels AND near) XOR other
-        levels = _mm_avg_epu8(own, _mm_ternarylogic_epi32(levels, near, other, 0x6A));
+        // Near: the previous levels, brought into this pixel's form; else the node's.
+        const __m128i previous =
+            _mm_mask_ternarylogic_epi32(own, _load_mask8(reinterpret_cast<__mmask8*>(chunk.near + i)), levels,
+                                        _mm_set1_epi32(chunk.changeMask[i]), 0x66);
+        levels = _mm_avg_epu8(own, previous);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(chunk.smoothed + i), levels);
     }
     run.levels = levels;
@@ -211,14 +210,19 @@ SONTRA52_TARGET_AVX512_VBMI inline __mmask16 BandDots(__m512i band, __m512i coun
                        _mm512_mask_cmpgt_epi32_mask(_knot_mask16(_kor_mask16(over, below)), band, value));
 }
 
-// Stage 3 for pixels p .. p + 15 of block b: the levels back at their pixels
-// and in plain form, their dot counts, the bands; plane k's bits in bits[k].
-SONTRA52_TARGET_AVX512_VBMI inline void DotsOf(const Run& run, uint32_t p, const Chunk& chunk, uint32_t b,
-                                               uint32_t bits[kPlanes]) {
+// Stage 3 for pixels p .. p + n - 1 of block b: the levels back at their
+// pixels and in plain form, their dot counts, the bands; written to the
+// planes from byte out of plane 0 on, one or two bytes a plane.
+SONTRA52_TARGET_AVX512_VBMI inline void DotsOf(const Run& run, uint32_t p, const Chunk& chunk, uint32_t b, uint32_t n,
+                                               uint8_t* out, intptr_t stride) {
     const SixPlaneRun& r = run.r;
     const uint32_t nonWhite = chunk.nonWhite[b];
+    const bool twoBytes = n > 8;
     if (nonWhite == 0) {
-        for (int32_t k = 0; k < kPlanes; ++k) bits[k] = 0;
+        for (int32_t k = 0; k < kPlanes; ++k) {
+            out[k * stride] = 0;
+            if (twoBytes) out[k * stride + 1] = 0;
+        }
         return;
     }
     const uint32_t column = r.start + p;
@@ -258,30 +262,32 @@ SONTRA52_TARGET_AVX512_VBMI inline void DotsOf(const Run& run, uint32_t p, const
     const __mmask16 light2Dot = BandDots(_mm512_add_epi32(dark2, light2), light2, mb, fromTopB, top, dark2Dot);
     const __mmask16 singleDot = _mm512_cmpgt_epi32_mask(single, mc);
     const __mmask16 dots[kPlanes] = {dark1Dot, light1Dot, dark2Dot, light2Dot, singleDot, blackDot};
-    const uint32_t shown = simd::kBitReversal.of[nonWhite & 0xFFu] | (simd::kBitReversal.of[nonWhite >> 8] << 8);
-    for (int32_t k = 0; k < kPlanes; ++k) bits[kPlaneOfInk[k]] = _cvtmask16_u32(dots[k]) & shown;
+    const __mmask16 shown = nonWhite == 0xFFFFu
+                                ? static_cast<__mmask16>(0xFFFFu)
+                                : _cvtu32_mask16(simd::kBitReversal.of[nonWhite & 0xFFu] |
+                                                 (static_cast<uint32_t>(simd::kBitReversal.of[nonWhite >> 8]) << 8));
+    for (int32_t k = 0; k < kPlanes; ++k) {
+        const __mmask16 bits = _kand_mask16(dots[k], shown);
+        uint8_t* plane = out + kPlaneOfInk[k] * stride;
+        if (twoBytes) {
+            _store_mask16(reinterpret_cast<__mmask16*>(plane), bits);
+        } else {
+            *plane = static_cast<uint8_t>(_cvtmask16_u32(bits));
+        }
+    }
 }
 
 // Pixels p .. p + n - 1 of the pair loop (n <= 64, a whole number of bytes
 // unless it ends the pair loop) in blocks, each stage over the whole chunk so
 // the blocks' vector work overlaps.
-SONTRA52_TARGET_AVX512_VBMI inline void ChunkAt(Run& run, uint32_t p, uint32_t n, uint8_t* out[kPlanes]) {
+SONTRA52_TARGET_AVX512_VBMI inline void ChunkAt(Run& run, uint32_t p, uint32_t n, uint8_t* out, intptr_t stride) {
     Chunk chunk;
     chunk.first[0] = 0;
     const uint32_t blocks = (n + kBlock - 1) / kBlock;
-    for (uint32_t b = 0; b < blocks; ++b)
-        NodesOf(run, p + kBlock * b, n - kBlock * b < kBlock ? n - kBlock * b : kBlock, chunk, b);
+    const auto pixelsOf = [n](uint32_t b) { return n - kBlock * b < kBlock ? n - kBlock * b : kBlock; };
+    for (uint32_t b = 0; b < blocks; ++b) NodesOf(run, p + kBlock * b, pixelsOf(b), chunk, b);
     Smooth(run, chunk, chunk.first[blocks]);
-    for (uint32_t b = 0; b < blocks; ++b) {
-        uint32_t bits[kPlanes];
-        DotsOf(run, p + kBlock * b, chunk, b, bits);
-        const uint32_t left = n - kBlock * b;
-        for (int32_t k = 0; k < kPlanes; ++k) {
-            out[k][0] = static_cast<uint8_t>(bits[k]);
-            if (left > 8) out[k][1] = static_cast<uint8_t>(bits[k] >> 8);
-            out[k] += left > 8 ? 2 : 1;
-        }
-    }
+    for (uint32_t b = 0; b < blocks; ++b) DotsOf(run, p + kBlock * b, chunk, b, pixelsOf(b), out + 2 * b, stride);
 }
 
 // One pixel of the pair loop by the reference's rules, through the same
@@ -334,8 +340,8 @@ SONTRA52_TARGET_AVX512_VBMI inline void BitsAt(Run& run, uint32_t p, uint32_t n,
 // The run: pixels before the first whole byte one by one, the pair loop in
 // chunks, then the odd last pixel into the byte it shares.
 SONTRA52_TARGET_AVX512_VBMI inline void WritePlanes(Run& state, const EngineRun& run) {
-    uint8_t* out[kPlanes];
-    for (int32_t k = 0; k < kPlanes; ++k) out[k] = run.destination + static_cast<intptr_t>(k) * run.planeStride;
+    uint8_t* out = run.destination;
+    const intptr_t stride = run.planeStride;
     const uint32_t count = run.count, paired = count & ~1u;
     uint32_t p = 0;
     if (run.bitOffset != 0) {
@@ -344,25 +350,25 @@ SONTRA52_TARGET_AVX512_VBMI inline void WritePlanes(Run& state, const EngineRun&
         const auto keep = static_cast<uint8_t>(0xFFu << (8 - offset));
         uint8_t bits[kPlanes];
         BitsAt(state, 0, head, bits);
-        for (int32_t k = 0; k < kPlanes; ++k) *out[k] = static_cast<uint8_t>((*out[k] & keep) | (bits[k] >> offset));
+        for (int32_t k = 0; k < kPlanes; ++k)
+            out[k * stride] = static_cast<uint8_t>((out[k * stride] & keep) | (bits[k] >> offset));
         if (offset + head < 8) return;
-        for (uint8_t*& o : out) ++o;
+        ++out;
         p = head;
     }
     const uint32_t aligned = p;
     for (; p < paired; p += kChunkBlocks * kBlock) {
-        ChunkAt(state, p, paired - p < kChunkBlocks * kBlock ? paired - p : kChunkBlocks * kBlock, out);
+        ChunkAt(state, p, paired - p < kChunkBlocks * kBlock ? paired - p : kChunkBlocks * kBlock, out, stride);
+        out += 2 * kChunkBlocks;
     }
     if ((count & 1u) == 0 || paired < aligned) return;  // none, or it was among the first pixels
     uint8_t bits[kPlanes];
     BitsAt(state, paired, 1, bits);
-    const uint32_t shift = (paired - aligned) % 8;
+    const uint32_t at = (paired - aligned) / 8, shift = (paired - aligned) % 8;
+    uint8_t* last = run.destination + (run.bitOffset != 0 ? 1 : 0) + at;
     for (int32_t k = 0; k < kPlanes; ++k) {
-        if (shift == 0) {
-            *out[k] = bits[k];
-        } else {
-            out[k][-1] = static_cast<uint8_t>(out[k][-1] | (bits[k] >> shift));
-        }
+        // Its byte is new, or the pair loop's last, whose later bits are 0.
+        last[k * stride] = shift == 0 ? bits[k] : static_cast<uint8_t>(last[k * stride] | (bits[k] >> shift));
     }
 }
 
