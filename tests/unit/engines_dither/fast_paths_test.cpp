@@ -103,6 +103,25 @@ std::size_t InputBytes(const FastPathCase& c, int32_t inputStep, uint32_t count)
     return 3 * static_cast<std::size_t>(inputStep == 1 ? (count + 1) / 2 : count);
 }
 
+// Runs the reference, then every fast level, on one run over the same random
+// planes: each must leave the planes as the reference does.
+void ExpectSameBits(const FastPathCase& c, EngineTables tables, const std::vector<CodePath>& levels,
+                    const uint8_t* source, int32_t bitOffset, uint32_t count, uint32_t start, uint32_t row,
+                    std::mt19937& random) {
+    Planes expected(c.planes, 80);
+    for (uint8_t& b : expected.bytes) b = static_cast<uint8_t>(random());
+    const Planes initial = expected;
+    c.reference(tables, {source, expected.Plane(0), expected.stride, bitOffset, count, start, row});
+    for (CodePath level : levels) {
+        SCOPED_TRACE(::testing::Message() << "level " << static_cast<int32_t>(level));
+        Planes actual = initial;
+        tables.path = level;
+        RunHistory history{};
+        c.engine(tables, {source, actual.Plane(0), actual.stride, bitOffset, count, start, row}, history);
+        ASSERT_EQ(actual.bytes, expected.bytes);
+    }
+}
+
 class FastPaths : public ::testing::TestWithParam<FastPathCase> {};
 
 TEST_P(FastPaths, GiveTheBitsOfTheReference) {
@@ -123,25 +142,12 @@ TEST_P(FastPaths, GiveTheBitsOfTheReference) {
                     const uint32_t start = static_cast<uint32_t>(random() % (kWidth - count + 1));
                     const uint32_t row = random() % 3 == 0 ? 0xFFFFFFF0u + random() % 16 : random() % 1000;
                     const GuardedSource source(RandomSource(InputBytes(c, inputStep, count), c.valueBytes, random));
-                    Planes expected(c.planes, 80);
-                    for (uint8_t& b : expected.bytes) b = static_cast<uint8_t>(random());
-                    const Planes initial = expected;
-                    const EngineRun reference{
-                        source.data(), expected.Plane(0), expected.stride, bitOffset, count, start, row};
-                    c.reference(tables, reference);
-                    for (CodePath level : levels) {
-                        SCOPED_TRACE(::testing::Message()
-                                     << "level " << static_cast<int32_t>(level) << " matrix " << tables.matrixWidth
-                                     << "x" << tables.matrixHeight << " inputStep " << inputStep << " count " << count
-                                     << " start " << start << " bitOffset " << bitOffset << " row " << row << " method "
-                                     << method);
-                        Planes actual = initial;
-                        tables.path = level;
-                        RunHistory history{};
-                        c.engine(tables, {source.data(), actual.Plane(0), actual.stride, bitOffset, count, start, row},
-                                 history);
-                        ASSERT_EQ(actual.bytes, expected.bytes);
-                    }
+                    SCOPED_TRACE(::testing::Message()
+                                 << "matrix " << tables.matrixWidth << "x" << tables.matrixHeight << " inputStep "
+                                 << inputStep << " count " << count << " start " << start << " bitOffset " << bitOffset
+                                 << " row " << row << " method " << method);
+                    ASSERT_NO_FATAL_FAILURE(
+                        ExpectSameBits(c, tables, levels, source.data(), bitOffset, count, start, row, random));
                 }
             }
         }
@@ -222,24 +228,11 @@ TEST_P(SixPlaneFastPaths, GiveTheBitsOfTheReferenceAtBlockEdges) {
                         bytes[i] = shape.component(static_cast<uint32_t>(i / 3), static_cast<int32_t>(i % 3), random);
                     }
                     const GuardedSource source(bytes);
-                    Planes expected(c.planes, 80);
-                    for (uint8_t& b : expected.bytes) b = static_cast<uint8_t>(random());
-                    const Planes initial = expected;
-                    tables.path = CodePath::kReference;
-                    c.reference(tables,
-                                {source.data(), expected.Plane(0), expected.stride, bitOffset, count, start, row});
-                    for (CodePath level : levels) {
-                        SCOPED_TRACE(::testing::Message()
-                                     << "level " << static_cast<int32_t>(level) << " fixture " << fixtureIndex
-                                     << " inputStep " << inputStep << " count " << count << " start " << start
-                                     << " bitOffset " << bitOffset << " row " << row);
-                        Planes actual = initial;
-                        tables.path = level;
-                        RunHistory history{};
-                        c.engine(tables, {source.data(), actual.Plane(0), actual.stride, bitOffset, count, start, row},
-                                 history);
-                        ASSERT_EQ(actual.bytes, expected.bytes);
-                    }
+                    SCOPED_TRACE(::testing::Message()
+                                 << "fixture " << fixtureIndex << " inputStep " << inputStep << " count " << count
+                                 << " start " << start << " bitOffset " << bitOffset << " row " << row);
+                    ASSERT_NO_FATAL_FAILURE(
+                        ExpectSameBits(c, tables, levels, source.data(), bitOffset, count, start, row, random));
                 }
             }
         }
