@@ -21,6 +21,8 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <cstring>
+
 #define SONTRA52_TARGET_AVX512_VBMI \
     __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512dq,avx2,bmi,bmi2,popcnt")))
 
@@ -270,7 +272,8 @@ SONTRA52_TARGET_AVX512_VBMI inline void DotsOf(const Run& run, uint32_t p, const
         const __mmask16 bits = _kand_mask16(dots[k], shown);
         uint8_t* plane = out + kPlaneOfInk[k] * stride;
         if (twoBytes) {
-            _store_mask16(reinterpret_cast<__mmask16*>(plane), bits);
+            const auto word = static_cast<uint16_t>(_cvtmask16_u32(bits));
+            std::memcpy(plane, &word, sizeof word);
         } else {
             *plane = static_cast<uint8_t>(_cvtmask16_u32(bits));
         }
