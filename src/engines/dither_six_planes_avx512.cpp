@@ -11,6 +11,8 @@
 //     replaces them by the node's);
 //  3. vector: dot counts of all 96 levels from byte tables in registers,
 //     the stacked bands by compares into masks, one 16-bit store a plane.
+// The stages of neighbouring blocks are interleaved (see WritePlanes) so the
+// vector work fills the machine while a chain runs.
 // Lanes are in pixel order reversed within each byte, so a compare mask is
 // already the bit order of the planes (first pixel in the top bit).
 #include "engines/dither_six_planes_pixel.h"
@@ -113,19 +115,16 @@ struct Run {
     uint32_t count;
 };
 
-// What the stages pass on for a chunk of up to four blocks. The per-pixel
-// entries list the chunk's non-white pixels in order; each block's start in
-// that list is first[b].
-constexpr uint32_t kChunkBlocks = 4;
-constexpr uint32_t kChunkEntries = kChunkBlocks * kBlock + kBlock;  // room for a last block's whole vector
-struct Chunk {
-    alignas(64) int32_t offset[kChunkEntries];      // the node's byte offset in the table
-    alignas(64) int32_t oddMask[kChunkEntries];     // all ones where the pixel's levels are kept complemented
-    alignas(64) int32_t changeMask[kChunkEntries];  // all ones where that differs from the previous pixel
-    alignas(64) uint8_t near[kChunkEntries];        // all ones where near the previous pixel
-    alignas(64) uint64_t smoothed[kChunkEntries];   // the six levels, complemented where odd
-    uint32_t nonWhite[kChunkBlocks];
-    uint32_t first[kChunkBlocks + 1];
+// What stage 1 leaves for stages 2 and 3 of a block: its non-white pixels
+// in order.
+struct Block {
+    alignas(64) int32_t offset[kBlock];      // the node's byte offset in the table
+    alignas(64) int32_t oddMask[kBlock];     // all ones where the pixel's levels are kept complemented
+    alignas(64) int32_t changeMask[kBlock];  // all ones where that differs from the previous pixel
+    alignas(64) uint64_t smoothed[kBlock];   // the six levels, complemented where odd
+    alignas(16) uint8_t near[kBlock];        // all ones where near the previous pixel
+    uint32_t nonWhite;
+    uint32_t pixels;
 };
 
 // The components of pixels p .. p + n - 1 (n <= 16) as [R | G | B] bytes,
@@ -143,16 +142,15 @@ SONTRA52_TARGET_AVX512_VBMI inline __m512i ComponentsAt(const Run& run, uint32_t
     return c;
 }
 
-// Stage 1 for pixels p .. p + n - 1 of block b: nodes, offsets, nearness and
-// the complement flags of its non-white pixels, appended to the chunk's list.
-SONTRA52_TARGET_AVX512_VBMI inline void NodesOf(Run& run, uint32_t p, uint32_t n, Chunk& chunk, uint32_t b) {
+// Stage 1 for the block of pixels p .. p + n - 1: nodes, offsets, nearness
+// and the complement flags of its non-white pixels.
+SONTRA52_TARGET_AVX512_VBMI inline void NodesOf(Run& run, uint32_t p, uint32_t n, Block& block) {
     const SixPlaneRun& r = run.r;
     uint32_t nonWhite;
     const __m512i c = ComponentsAt(run, p, n, nonWhite);
-    const uint32_t entry = chunk.first[b];
-    chunk.nonWhite[b] = nonWhite;
+    block.nonWhite = nonWhite;
     const uint32_t pixels = static_cast<uint32_t>(__builtin_popcount(nonWhite));
-    chunk.first[b + 1] = entry + pixels;
+    block.pixels = pixels;
     if (pixels == 0) return;  // white pixels leave the smoothing state alone
     const uint32_t at = (r.start + p) & r.mask;
 
@@ -169,35 +167,34 @@ SONTRA52_TARGET_AVX512_VBMI inline void NodesOf(Run& run, uint32_t p, uint32_t n
         _mm512_testn_epi32_mask(_mm512_abs_epi8(_mm512_sub_epi8(packed, before)), _mm512_set1_epi32(0x00FEFEFE)));
     run.xyz = _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int32_t>(pixels - 1)), packed);
     // ((x x 32 + y) x 32 + z) x 6
-    _mm512_storeu_si512(
-        chunk.offset + entry,
-        _mm512_madd_epi16(_mm512_maddubs_epi16(packed, _mm512_set1_epi32(0x00010120)), _mm512_set1_epi32(0x000600C0)));
+    _mm512_storeu_si512(block.offset, _mm512_madd_epi16(_mm512_maddubs_epi16(packed, _mm512_set1_epi32(0x00010120)),
+                                                        _mm512_set1_epi32(0x000600C0)));
 
     // Odd matrix values round down: those pixels' levels are kept complemented.
     const __m512i a = _mm512_loadu_si512(r.rowA + at);
     const uint32_t odd = _pext_u32(_cvtmask16_u32(_mm512_test_epi32_mask(a, _mm512_set1_epi32(1))), nonWhite);
     const uint32_t change = odd ^ ((odd << 1) | run.complemented);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk.near + entry), _mm_movm_epi8(static_cast<__mmask16>(near)));
-    _mm512_storeu_si512(chunk.changeMask + entry, _mm512_movm_epi32(static_cast<__mmask16>(change)));
-    _mm512_storeu_si512(chunk.oddMask + entry, _mm512_movm_epi32(static_cast<__mmask16>(odd)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block.near), _mm_movm_epi8(static_cast<__mmask16>(near)));
+    _mm512_storeu_si512(block.changeMask, _mm512_movm_epi32(static_cast<__mmask16>(change)));
+    _mm512_storeu_si512(block.oddMask, _mm512_movm_epi32(static_cast<__mmask16>(odd)));
     run.complemented = (odd >> (pixels - 1)) & 1u;
 }
 
-// Stage 2: the smoothing chain over the chunk's non-white pixels, two
+// Stage 2: the smoothing chain over the block's non-white pixels, two
 // dependent instructions a pixel.
-SONTRA52_TARGET_AVX512_VBMI inline void Smooth(Run& run, Chunk& chunk, uint32_t entries) {
+SONTRA52_TARGET_AVX512_VBMI inline void Smooth(Run& run, Block& block) {
     const uint8_t* table = run.r.table;
     __m128i levels = run.levels;
-    for (uint32_t i = 0; i < entries; ++i) {
+    for (uint32_t i = 0; i < block.pixels; ++i) {
         // Six bytes, masked: the last node ends the table.
-        const __m128i node = _mm_maskz_loadu_epi8(0x3F, table + chunk.offset[i]);
-        const __m128i own = _mm_xor_si128(node, _mm_set1_epi32(chunk.oddMask[i]));
+        const __m128i node = _mm_maskz_loadu_epi8(0x3F, table + block.offset[i]);
+        const __m128i own = _mm_xor_si128(node, _mm_set1_epi32(block.oddMask[i]));
         // Near: the previous levels, brought into this pixel's form; else the node's.
         const __m128i previous =
-            _mm_mask_ternarylogic_epi32(own, _load_mask8(reinterpret_cast<__mmask8*>(chunk.near + i)), levels,
-                                        _mm_set1_epi32(chunk.changeMask[i]), 0x66);
+            _mm_mask_ternarylogic_epi32(own, _load_mask8(reinterpret_cast<__mmask8*>(block.near + i)), levels,
+                                        _mm_set1_epi32(block.changeMask[i]), 0x66);
         levels = _mm_avg_epu8(own, previous);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(chunk.smoothed + i), levels);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(block.smoothed + i), levels);
     }
     run.levels = levels;
 }
@@ -212,13 +209,13 @@ SONTRA52_TARGET_AVX512_VBMI inline __mmask16 BandDots(__m512i band, __m512i coun
                        _mm512_mask_cmpgt_epi32_mask(_knot_mask16(_kor_mask16(over, below)), band, value));
 }
 
-// Stage 3 for pixels p .. p + n - 1 of block b: the levels back at their
+// Stage 3 for the block of pixels p .. p + n - 1: the levels back at their
 // pixels and in plain form, their dot counts, the bands; written to the
 // planes from byte out of plane 0 on, one or two bytes a plane.
-SONTRA52_TARGET_AVX512_VBMI inline void DotsOf(const Run& run, uint32_t p, const Chunk& chunk, uint32_t b, uint32_t n,
-                                               uint8_t* out, intptr_t stride) {
+SONTRA52_TARGET_AVX512_VBMI inline void DotsOf(const Run& run, uint32_t p, const Block& block, uint32_t n, uint8_t* out,
+                                               intptr_t stride) {
     const SixPlaneRun& r = run.r;
-    const uint32_t nonWhite = chunk.nonWhite[b];
+    const uint32_t nonWhite = block.nonWhite;
     const bool twoBytes = n > 8;
     if (nonWhite == 0) {
         for (int32_t k = 0; k < kPlanes; ++k) {
@@ -229,7 +226,7 @@ SONTRA52_TARGET_AVX512_VBMI inline void DotsOf(const Run& run, uint32_t p, const
     }
     const uint32_t column = r.start + p;
     const __m512i a = _mm512_loadu_si512(r.rowA + (column & r.mask));
-    const uint64_t* smoothed = chunk.smoothed + chunk.first[b];
+    const uint64_t* smoothed = block.smoothed;
     __m512i byPixel[2] = {_mm512_loadu_si512(smoothed), _mm512_loadu_si512(smoothed + 8)};
     if (nonWhite != 0xFFFFu) {
         const auto firstHalf = static_cast<uint32_t>(__builtin_popcount(nonWhite & 0xFFu));
@@ -280,19 +277,6 @@ SONTRA52_TARGET_AVX512_VBMI inline void DotsOf(const Run& run, uint32_t p, const
     }
 }
 
-// Pixels p .. p + n - 1 of the pair loop (n <= 64, a whole number of bytes
-// unless it ends the pair loop) in blocks, each stage over the whole chunk so
-// the blocks' vector work overlaps.
-SONTRA52_TARGET_AVX512_VBMI inline void ChunkAt(Run& run, uint32_t p, uint32_t n, uint8_t* out, intptr_t stride) {
-    Chunk chunk;
-    chunk.first[0] = 0;
-    const uint32_t blocks = (n + kBlock - 1) / kBlock;
-    const auto pixelsOf = [n](uint32_t b) { return n - kBlock * b < kBlock ? n - kBlock * b : kBlock; };
-    for (uint32_t b = 0; b < blocks; ++b) NodesOf(run, p + kBlock * b, pixelsOf(b), chunk, b);
-    Smooth(run, chunk, chunk.first[blocks]);
-    for (uint32_t b = 0; b < blocks; ++b) DotsOf(run, p + kBlock * b, chunk, b, pixelsOf(b), out + 2 * b, stride);
-}
-
 // One pixel of the pair loop by the reference's rules, through the same
 // state as the blocks, as plane bits 0..5.
 SONTRA52_TARGET_AVX512_VBMI inline uint32_t PairedDotsAt(Run& run, uint32_t p) {
@@ -341,7 +325,7 @@ SONTRA52_TARGET_AVX512_VBMI inline void BitsAt(Run& run, uint32_t p, uint32_t n,
 }
 
 // The run: pixels before the first whole byte one by one, the pair loop in
-// chunks, then the odd last pixel into the byte it shares.
+// blocks, then the odd last pixel into the byte it shares.
 SONTRA52_TARGET_AVX512_VBMI inline void WritePlanes(Run& state, const EngineRun& run) {
     uint8_t* out = run.destination;
     const intptr_t stride = run.planeStride;
@@ -360,9 +344,19 @@ SONTRA52_TARGET_AVX512_VBMI inline void WritePlanes(Run& state, const EngineRun&
         p = head;
     }
     const uint32_t aligned = p;
-    for (; p < paired; p += kChunkBlocks * kBlock) {
-        ChunkAt(state, p, paired - p < kChunkBlocks * kBlock ? paired - p : kChunkBlocks * kBlock, out, stride);
-        out += 2 * kChunkBlocks;
+    // Blocks in a pipeline: while one block's smoothing chain runs, the
+    // vector work of the blocks before and after it fills the machine.
+    const uint32_t blocks = p < paired ? (paired - p + kBlock - 1) / kBlock : 0;
+    const auto pixelsOf = [paired, p](uint32_t j) {
+        return paired - p - kBlock * j < kBlock ? paired - p - kBlock * j : kBlock;
+    };
+    // Stage 3 trails the chain by a block, so it reads a finished chain.
+    Block ring[4];
+    for (uint32_t j = 0; j < 2 && j < blocks; ++j) NodesOf(state, p + kBlock * j, pixelsOf(j), ring[j]);
+    for (uint32_t j = 0; j <= blocks; ++j) {
+        if (j < blocks) Smooth(state, ring[j % 4]);
+        if (j + 2 < blocks) NodesOf(state, p + kBlock * (j + 2), pixelsOf(j + 2), ring[(j + 2) % 4]);
+        if (j > 0) DotsOf(state, p + kBlock * (j - 1), ring[(j - 1) % 4], pixelsOf(j - 1), out + 2 * (j - 1), stride);
     }
     if ((count & 1u) == 0 || paired < aligned) return;  // none, or it was among the first pixels
     uint8_t bits[kPlanes];
