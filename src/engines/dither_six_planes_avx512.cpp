@@ -188,7 +188,7 @@ SONTRA52_TARGET_AVX512_VBMI inline void Smooth(Run& run, Block& block) {
     for (uint32_t i = 0; i < block.pixels; ++i) {
         // Six bytes, masked: the last node ends the table.
         const __m128i node = _mm_maskz_loadu_epi8(0x3F, table + block.offset[i]);
-        const __m128i own = _mm_xor_si128(node, _mm_set1_epi32(block.oddMask[i]));
+        const __m128i own = _mm_xor_epi32(node, _mm_set1_epi32(block.oddMask[i]));
         // Near: the previous levels, brought into this pixel's form; else the node's.
         const __m128i previous =
             _mm_mask_ternarylogic_epi32(own, _load_mask8(reinterpret_cast<__mmask8*>(block.near + i)), levels,
