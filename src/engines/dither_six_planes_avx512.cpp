@@ -6,9 +6,9 @@
 //  2. serial, a few instructions a pixel: the smoothing of all six levels in
 //     one register. PAVGB rounds up; the round-down average is the
 //     complement of PAVGB of the complements, so each pixel's levels are kept
-//     complemented when its matrix value is odd and one ternary-logic step
-//     brings the previous levels into the pixel's own form (or, not near,
-//     replaces them by the node's);
+//     complemented when its matrix value is odd: one XOR brings the previous
+//     levels into the pixel's form, one PAVGB masked by nearness averages
+//     (not near: the node's levels stay);
 //  3. vector: dot counts of all 96 levels from byte tables in registers,
 //     the stacked bands by compares into masks, one 16-bit store a plane.
 // The stages of neighbouring blocks are interleaved (see WritePlanes) so the
@@ -189,11 +189,10 @@ SONTRA52_TARGET_AVX512_VBMI inline void Smooth(Run& run, Block& block) {
         // Six bytes, masked: the last node ends the table.
         const __m128i node = _mm_maskz_loadu_epi8(0x3F, table + block.offset[i]);
         const __m128i own = _mm_xor_epi32(node, _mm_set1_epi32(block.oddMask[i]));
-        // Near: the previous levels, brought into this pixel's form; else the node's.
-        const __m128i previous =
-            _mm_mask_ternarylogic_epi32(own, _load_mask8(reinterpret_cast<__mmask8*>(block.near + i)), levels,
-                                        _mm_set1_epi32(block.changeMask[i]), 0x66);
-        levels = _mm_avg_epu8(own, previous);
+        // Near: the average with the previous levels, brought into this
+        // pixel's form; else the node's own levels.
+        levels = _mm_mask_avg_epu8(own, _cvtu32_mask16(block.near[i]), own,
+                                   _mm_xor_epi32(levels, _mm_set1_epi32(block.changeMask[i])));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(block.smoothed + i), levels);
     }
     run.levels = levels;
