@@ -180,20 +180,29 @@ SONTRA52_TARGET_AVX512_VBMI inline void NodesOf(Run& run, uint32_t p, uint32_t n
     run.complemented = (odd >> (pixels - 1)) & 1u;
 }
 
-// Stage 2: the smoothing chain over the block's non-white pixels, two
-// dependent instructions a pixel.
+// Stage 2 for the i-th non-white pixel of a block: its six levels from the
+// previous pixel's, two dependent instructions.
+SONTRA52_TARGET_AVX512_VBMI inline __m128i SmoothPixel(const uint8_t* table, Block& block, uint32_t i, __m128i levels) {
+    // Six bytes, masked: the last node ends the table.
+    const __m128i node = _mm_maskz_loadu_epi8(0x3F, table + block.offset[i]);
+    const __m128i own = _mm_xor_epi32(node, _mm_set1_epi32(block.oddMask[i]));
+    // Near: the average with the previous levels, brought into this pixel's
+    // form; else the node's own levels.
+    levels = _mm_mask_avg_epu8(own, _cvtu32_mask16(block.near[i]), own,
+                               _mm_xor_epi32(levels, _mm_set1_epi32(block.changeMask[i])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(block.smoothed + i), levels);
+    return levels;
+}
+
+// Stage 2: the smoothing chain over the block's non-white pixels; a block
+// without whites (the common case) in a loop of known length.
 SONTRA52_TARGET_AVX512_VBMI inline void Smooth(Run& run, Block& block) {
     const uint8_t* table = run.r.table;
     __m128i levels = run.levels;
-    for (uint32_t i = 0; i < block.pixels; ++i) {
-        // Six bytes, masked: the last node ends the table.
-        const __m128i node = _mm_maskz_loadu_epi8(0x3F, table + block.offset[i]);
-        const __m128i own = _mm_xor_epi32(node, _mm_set1_epi32(block.oddMask[i]));
-        // Near: the average with the previous levels, brought into this
-        // pixel's form; else the node's own levels.
-        levels = _mm_mask_avg_epu8(own, _cvtu32_mask16(block.near[i]), own,
-                                   _mm_xor_epi32(levels, _mm_set1_epi32(block.changeMask[i])));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(block.smoothed + i), levels);
+    if (block.pixels == kBlock) {
+        for (uint32_t i = 0; i < kBlock; ++i) levels = SmoothPixel(table, block, i, levels);
+    } else {
+        for (uint32_t i = 0; i < block.pixels; ++i) levels = SmoothPixel(table, block, i, levels);
     }
     run.levels = levels;
 }
