@@ -47,57 +47,63 @@ SONTRA52_TARGET_AVX512_VBMI inline __m512i Lookup(const ByteTable& t, __m512i in
 
 // Splits 256 two-byte entries into a table of their first bytes and one of
 // their second bytes.
-SONTRA52_TARGET_AVX512_VBMI inline void SplitPairs(const void* pairs, ByteTable& first, ByteTable& second) {
-    alignas(64) uint8_t even[64], odd[64];
-    for (int32_t i = 0; i < 64; ++i) {
-        even[i] = static_cast<uint8_t>(2 * i);
-        odd[i] = static_cast<uint8_t>(2 * i + 1);
-    }
-    const __m512i evenIndex = _mm512_load_si512(even), oddIndex = _mm512_load_si512(odd);
-    const auto* bytes = static_cast<const uint8_t*>(pairs);
-    for (int32_t k = 0; k < 4; ++k) {
-        const __m512i lo = _mm512_loadu_si512(bytes + 128 * k), hi = _mm512_loadu_si512(bytes + 128 * k + 64);
-        first.part[k] = _mm512_permutex2var_epi8(lo, evenIndex, hi);
-        second.part[k] = _mm512_permutex2var_epi8(lo, oddIndex, hi);
-    }
-}
-
-// Byte index vectors, built once per run.
-struct Shuffles {
-    __m512i split[2];   // source bytes -> [R 0..15 | G 0..15 | B 0..15]: own triples; shared, even start
-    __m512i splitOdd;   // shared triples, odd start
-    __m512i pack;       // [X | Y | Z] -> x | y << 8 | z << 16 per pixel
-    __m512i inks[2];    // 16 pixels x 8 level bytes -> [ink 0..3] and [ink 4, 5] x 16 pixels
-    __m512i counts[4];  // low and high count bytes of group g -> 16-bit counts in reversed-lane dwords
-};
-
 // Lane L of a reversed-lane vector holds pixel ReversedPixel(L).
 constexpr int32_t ReversedPixel(int32_t lane) { return (lane & 8) | (7 - (lane & 7)); }
 
-SONTRA52_TARGET_AVX512_VBMI inline void BuildShuffles(Shuffles& s) {
-    alignas(64) uint8_t b[64];
-    for (int32_t i = 0; i < 64; ++i) b[i] = static_cast<uint8_t>(i < 48 ? 3 * (i % 16) + i / 16 : 0);
-    s.split[0] = _mm512_load_si512(b);
-    for (int32_t odd = 0; odd < 2; ++odd) {
-        for (int32_t i = 0; i < 64; ++i) b[i] = static_cast<uint8_t>(i < 48 ? 3 * ((odd + i % 16) / 2) + i / 16 : 0);
-        (odd != 0 ? s.splitOdd : s.split[1]) = _mm512_load_si512(b);
-    }
-    for (int32_t i = 0; i < 64; ++i) b[i] = static_cast<uint8_t>(i % 4 < 3 ? 16 * (i % 4) + i / 4 : 0);
-    s.pack = _mm512_load_si512(b);
-    for (int32_t half = 0; half < 2; ++half) {
-        for (int32_t i = 0; i < 64; ++i) {
-            const int32_t ink = (4 * half + i / 16) % kPlanes, pixel = i % 16;
-            b[i] = static_cast<uint8_t>(8 * pixel + ink);  // pixels 8..15 are the second register, bytes 64 on
+// The byte index vectors of the stages.
+struct ShuffleBytes {
+    // source bytes -> [R 0..15 | G 0..15 | B 0..15]: own triples; shared, even start; shared, odd start
+    alignas(64) uint8_t split[3][64];
+    alignas(64) uint8_t pack[64];       // [X | Y | Z] -> x | y << 8 | z << 16 per pixel
+    alignas(64) uint8_t inks[2][64];    // 16 pixels x 8 level bytes -> [ink 0..3] and [ink 4, 5] x 16 pixels
+    alignas(64) uint8_t counts[4][64];  // low and high count bytes of group g -> 16-bit counts, reversed lanes
+    alignas(64) uint8_t pairs[2][64];   // the first and the second bytes of 64 two-byte entries
+};
+inline constexpr ShuffleBytes kShuffles = [] {
+    ShuffleBytes s{};
+    for (int32_t i = 0; i < 64; ++i) {
+        s.split[0][i] = static_cast<uint8_t>(i < 48 ? 3 * (i % 16) + i / 16 : 0);
+        for (int32_t odd = 0; odd < 2; ++odd) {
+            s.split[1 + odd][i] = static_cast<uint8_t>(i < 48 ? 3 * ((odd + i % 16) / 2) + i / 16 : 0);
         }
-        s.inks[half] = _mm512_load_si512(b);
-    }
-    for (int32_t g = 0; g < 4; ++g) {
-        for (int32_t i = 0; i < 64; ++i) {
+        s.pack[i] = static_cast<uint8_t>(i % 4 < 3 ? 16 * (i % 4) + i / 4 : 0);
+        for (int32_t half = 0; half < 2; ++half) {
+            // pixels 8..15 are the second register, bytes 64 on
+            s.inks[half][i] = static_cast<uint8_t>(8 * (i % 16) + (4 * half + i / 16) % kPlanes);
+        }
+        for (int32_t g = 0; g < 4; ++g) {
             const int32_t pixel = ReversedPixel(i / 4);
-            b[i] = static_cast<uint8_t>(i % 4 == 0 ? 16 * g + pixel : 64 + 16 * g + pixel);
+            s.counts[g][i] = static_cast<uint8_t>(i % 4 == 0 ? 16 * g + pixel : 64 + 16 * g + pixel);
         }
-        s.counts[g] = _mm512_load_si512(b);
+        s.pairs[0][i] = static_cast<uint8_t>(2 * i);
+        s.pairs[1][i] = static_cast<uint8_t>(2 * i + 1);
     }
+    return s;
+}();
+
+// Splits 256 two-byte entries into a table of their first bytes and one of
+// their second bytes.
+SONTRA52_TARGET_AVX512_VBMI inline void SplitPairs(const void* pairs, ByteTable& first, ByteTable& second) {
+    const __m512i firstIndex = _mm512_load_si512(kShuffles.pairs[0]),
+                  secondIndex = _mm512_load_si512(kShuffles.pairs[1]);
+    const auto* bytes = static_cast<const uint8_t*>(pairs);
+    for (int32_t k = 0; k < 4; ++k) {
+        const __m512i lo = _mm512_loadu_si512(bytes + 128 * k), hi = _mm512_loadu_si512(bytes + 128 * k + 64);
+        first.part[k] = _mm512_permutex2var_epi8(lo, firstIndex, hi);
+        second.part[k] = _mm512_permutex2var_epi8(lo, secondIndex, hi);
+    }
+}
+
+// The index vectors in registers.
+struct Shuffles {
+    __m512i split[3], pack, inks[2], counts[4];
+};
+
+SONTRA52_TARGET_AVX512_VBMI inline void LoadShuffles(Shuffles& s) {
+    for (int32_t k = 0; k < 3; ++k) s.split[k] = _mm512_load_si512(kShuffles.split[k]);
+    s.pack = _mm512_load_si512(kShuffles.pack);
+    for (int32_t k = 0; k < 2; ++k) s.inks[k] = _mm512_load_si512(kShuffles.inks[k]);
+    for (int32_t k = 0; k < 4; ++k) s.counts[k] = _mm512_load_si512(kShuffles.counts[k]);
 }
 
 // One run: what BuildRun sets up, then the smoothing state carried from
@@ -134,7 +140,7 @@ SONTRA52_TARGET_AVX512_VBMI inline __m512i ComponentsAt(const Run& run, uint32_t
     // Only the bytes the pixels own are read: the input may end right there.
     const uint32_t bytes = r.shared ? 3 * (((p & 1) + n - 1) / 2 + 1) : 3 * n;
     const __m512i raw = _mm512_maskz_loadu_epi8((1ull << bytes) - 1, TripleAt(r, p));
-    const __m512i split = !r.shared ? run.shuffle.split[0] : (p & 1) != 0 ? run.shuffle.splitOdd : run.shuffle.split[1];
+    const __m512i split = run.shuffle.split[!r.shared ? 0 : 1 + (p & 1)];
     const __m512i c = _mm512_permutexvar_epi8(split, raw);
     const __m128i all = _mm_and_si128(_mm_and_si128(_mm512_castsi512_si128(c), _mm512_extracti32x4_epi32(c, 1)),
                                       _mm512_extracti32x4_epi32(c, 2));
@@ -394,9 +400,12 @@ SONTRA52_TARGET_AVX512_VBMI void DitherSixPlanesAvx512(const EngineTables& table
     state.r = MakeSixPlaneRun(tables, run, unwrappedA, unwrappedB, tables.dotCountWords);
     SplitPairs(tables.gridStep, state.node, state.weight);
     SplitPairs(tables.dotCountWords, state.countLow, state.countHigh);
-    BuildShuffles(state.shuffle);
-    for (uint32_t k = 0; k < static_cast<uint32_t>(tables.matrixWidth) + simd::kRowOverrun; ++k) {
-        state.threshold[k] = static_cast<uint8_t>(unwrappedA.value[k] & 254);
+    LoadShuffles(state.shuffle);
+    // Blocks read 16 values from any column of the row.
+    for (uint32_t k = 0; k < static_cast<uint32_t>(tables.matrixWidth) + kBlock; k += kBlock) {
+        const __m512i values = _mm512_load_si512(unwrappedA.value + k);
+        _mm_store_si128(reinterpret_cast<__m128i*>(state.threshold + k),
+                        _mm512_cvtepi32_epi8(_mm512_and_si512(values, _mm512_set1_epi32(254))));
     }
     // The first pixel of a run is never smoothed: the previous nodes start two steps off the grid.
     state.xyz = _mm512_set1_epi32(0x00FEFEFE);
