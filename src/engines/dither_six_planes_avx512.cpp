@@ -45,8 +45,6 @@ SONTRA52_TARGET_AVX512_VBMI inline __m512i Lookup(const ByteTable& t, __m512i in
     return _mm512_mask_blend_epi8(bit7, low, high);
 }
 
-// Splits 256 two-byte entries into a table of their first bytes and one of
-// their second bytes.
 // Lane L of a reversed-lane vector holds pixel ReversedPixel(L).
 constexpr int32_t ReversedPixel(int32_t lane) { return (lane & 8) | (7 - (lane & 7)); }
 
@@ -106,10 +104,10 @@ SONTRA52_TARGET_AVX512_VBMI inline void LoadShuffles(Shuffles& s) {
     for (int32_t k = 0; k < 4; ++k) s.counts[k] = _mm512_load_si512(kShuffles.counts[k]);
 }
 
-// One run: what BuildRun sets up, then the smoothing state carried from
-// pixel to pixel. P holds the previous non-white pixel's levels, complemented
-// when its matrix value was odd (complemented set); xyz its three nodes as
-// bytes, in every lane.
+// One run: its tables in registers, set up once, then the smoothing state
+// carried from pixel to pixel: levels holds the previous non-white pixel's
+// levels, complemented where its matrix value was odd (complemented set);
+// xyz its three nodes as bytes, in every lane.
 struct Run {
     SixPlaneRun r;
     ByteTable node, weight, countLow, countHigh;
