@@ -47,6 +47,20 @@ void BM_DitherSixPlanes(benchmark::State& state) {
 }
 BENCHMARK(BM_DitherSixPlanes)->Apply(InputsAndPaths);
 
+// The six-plane dither as a CPU without AVX-512 runs it (the AVX2 path at
+// its own level), on a CPU that would otherwise take the faster path. The
+// copy of the tables costs under 1 % of a line.
+void DitherSixPlanesAtAvx2(const EngineTables& tables, const EngineRun& run, RunHistory& history) {
+    EngineTables atAvx2 = tables;
+    if (atAvx2.path > CodePath::kAvx2) atAvx2.path = CodePath::kAvx2;
+    sontra52::DitherSixPlanes(atAvx2, run, history);
+}
+void BM_DitherSixPlanesAvx2Path(benchmark::State& state) {
+    EngineFixture fixture = DitherFixture(3, 4, 32 * 32 * 32 * 6);
+    RunEngineLines(state, DitherSixPlanesAtAvx2, fixture, 6, 3);
+}
+BENCHMARK(BM_DitherSixPlanesAvx2Path)->ArgNames({"input", "fast"})->Args({kPhoto, kFastPath})->Args({kFlat, kFastPath});
+
 void RunDiffusion(benchmark::State& state, sontra52::Engine engine, int32_t inkSet, int32_t xResolution,
                   int32_t yResolution) {
     EngineFixture fixture(EngineMode(1, inkSet, xResolution, yResolution, kBenchLine), 1, 1);

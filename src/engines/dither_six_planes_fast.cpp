@@ -10,6 +10,7 @@
 //     plane's eight results packed into one byte.
 // Pixels before the first whole output byte, after the last one, and the odd
 // last pixel with its own rules go one at a time through the same state.
+#include "engines/dither_six_planes_pixel.h"
 #include "engines/fast_paths.h"
 #include "engines/simd_support.h"
 #include "engines/six_plane_simd.h"
@@ -21,58 +22,18 @@
 namespace sontra52 {
 namespace {
 
-constexpr int32_t kPlanes = 6;
-// Planes of the node bytes e0..e5: dark 1, light 1, dark 2, light 2, single, black.
-constexpr int32_t kPlaneOfInk[kPlanes] = {0, 4, 1, 5, 2, 3};
-
-struct SixPlaneRun {
-    const uint8_t* source;
-    const uint8_t* table;
-    const int32_t* dotCount;
-    const uint32_t (*nodeStep)[256];
-    const GridStep* gridStep;
-    const int32_t* rowA;  // unwrapped rows (simd::UnwrappedRow) of phases A and C
-    const int32_t* rowB;  // and of phase B
-    uint32_t mask, shiftB, shiftC;
-    uint32_t start;
-    int32_t top;  // M, the highest matrix value
-    int32_t points;
-    bool shared;                 // inputStep 1: one triple serves two pixels
-    const uint16_t* countWords;  // with AVX-512 and counts that fit 16 bits, else null
-};
-
 // The previous non-white pixel: its node offset on each axis and its levels.
 struct Smoothing {
     int32_t offset[3];
     alignas(16) uint16_t levels[8];
 };
 
-SONTRA52_TARGET_AVX2 inline const uint8_t* TripleAt(const SixPlaneRun& r, uint32_t p) {
-    return r.source + 3 * (r.shared ? p / 2 : p);
-}
-
-// The six dots of one pixel from its counts t[ink] and matrix values.
-SONTRA52_TARGET_AVX2 inline uint32_t StackedDots(const int32_t t[kPlanes], int32_t a, int32_t b, int32_t c,
-                                                 int32_t top) {
-    const int32_t black = t[5], dark1 = t[0], light1 = t[1], dark2 = t[2], light2 = t[3], single = t[4];
-    const bool blackDot = a < black;
-    const bool dark1Dot = black + dark1 <= top ? !blackDot && a < black + dark1 : top - a < dark1;
-    const bool light1Dot =
-        black + dark1 + light1 <= top ? !blackDot && !dark1Dot && a < black + dark1 + light1 : top - a < light1;
-    const bool dark2Dot = b < dark2;
-    const bool light2Dot = dark2 + light2 <= top ? !dark2Dot && b < dark2 + light2 : top - b < light2;
-    return (blackDot ? 1u << 3 : 0u) | (dark1Dot ? 1u << 0 : 0u) | (light1Dot ? 1u << 4 : 0u) |
-           (dark2Dot ? 1u << 1 : 0u) | (light2Dot ? 1u << 5 : 0u) | (c < single ? 1u << 2 : 0u);
-}
-
 // One pixel of the pair loop by the reference's rules, as plane bits 0..5.
 SONTRA52_TARGET_AVX2 inline uint32_t PairedDotsAt(const SixPlaneRun& r, Smoothing& s, uint32_t p) {
     const uint8_t* rgb = TripleAt(r, p);
     if (rgb[0] + rgb[1] + rgb[2] == kWhiteSum) return 0;
-    const uint32_t column = r.start + p;
-    const int32_t a = r.rowA[column & r.mask], b = r.rowB[(column + r.shiftB) & r.mask];
-    const int32_t c = r.rowA[(column + r.shiftC) & r.mask];
-    const auto threshold = static_cast<uint32_t>(a & 254);
+    const PhaseValues m = PhasesAt(r, p);
+    const auto threshold = static_cast<uint32_t>(m.a & 254);
     int32_t offset[3];
     bool near = true;
     for (int32_t axis = 0; axis < 3; ++axis) {
@@ -83,7 +44,7 @@ SONTRA52_TARGET_AVX2 inline uint32_t PairedDotsAt(const SixPlaneRun& r, Smoothin
             near && static_cast<uint32_t>(offset[axis] - s.offset[axis] + stride) <= static_cast<uint32_t>(2 * stride);
     }
     const uint8_t* node = r.table + offset[0] + offset[1] + offset[2];
-    const int32_t roundUp = ~a & 1;
+    const int32_t roundUp = ~m.a & 1;
     int32_t t[kPlanes];
     for (int32_t k = 0; k < kPlanes; ++k) {
         const int32_t level = near ? (node[k] + s.levels[k] + roundUp) >> 1 : node[k];
@@ -91,29 +52,7 @@ SONTRA52_TARGET_AVX2 inline uint32_t PairedDotsAt(const SixPlaneRun& r, Smoothin
         t[k] = r.dotCount[level];
     }
     for (int32_t axis = 0; axis < 3; ++axis) s.offset[axis] = offset[axis];
-    return StackedDots(t, a, b, c, r.top);
-}
-
-// The odd last pixel: nearest node, no white test, no smoothing, plain bands.
-SONTRA52_TARGET_AVX2 inline uint32_t LastDotsAt(const SixPlaneRun& r, uint32_t p) {
-    const uint8_t* rgb = TripleAt(r, p);
-    int32_t index[3];
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        const GridStep step = r.gridStep[rgb[axis]];
-        index[axis] = step.node + (step.weight <= 128 ? 1 : 0);
-    }
-    const uint8_t* node = r.table + ((index[0] * r.points + index[1]) * r.points + index[2]) * kNodeInks;
-    int32_t t[kPlanes];
-    for (int32_t k = 0; k < kPlanes; ++k) t[k] = r.dotCount[node[k]];
-    const uint32_t column = r.start + p;
-    const int32_t a = r.rowA[column & r.mask], b = r.rowB[(column + r.shiftB) & r.mask];
-    const int32_t c = r.rowA[(column + r.shiftC) & r.mask];
-    const bool blackDot = a < t[5];
-    const bool dark1Dot = !blackDot && a < t[5] + t[0];
-    const bool dark2Dot = b < t[2];
-    return (blackDot ? 1u << 3 : 0u) | (dark1Dot ? 1u << 0 : 0u) |
-           (!blackDot && !dark1Dot && a < t[5] + t[0] + t[1] ? 1u << 4 : 0u) | (dark2Dot ? 1u << 1 : 0u) |
-           (!dark2Dot && b < t[2] + t[3] ? 1u << 5 : 0u) | (c < t[4] ? 1u << 2 : 0u);
+    return StackedDots(t, m, r.top);
 }
 
 // Pixels p .. p + n - 1 (n <= 8) as the top n bits of one byte per plane.
@@ -243,26 +182,12 @@ struct SixPlanePixels {
 }  // namespace
 
 SONTRA52_TARGET_AVX2 void DitherSixPlanesAvx2(const EngineTables& tables, const EngineRun& run) {
-    const auto width = static_cast<uint32_t>(tables.matrixWidth);
     simd::UnwrappedRow unwrappedA, unwrappedB;
     simd::UnwrapMatrixRow(tables, run.row, 0, unwrappedA);
     simd::UnwrapMatrixRow(tables, run.row, static_cast<uint32_t>(tables.matrixHeight) / 2, unwrappedB);
-    const SixPlaneRun r{
-        run.source,
-        tables.table,
-        tables.dotCount,
-        tables.nodeStep,
-        tables.gridStep,
-        unwrappedA.value,
-        unwrappedB.value,
-        width - 1,
-        width / 2,
-        (3 * width) / 4,
-        run.start,
-        tables.matrixCells - 1,
-        tables.points,
-        tables.inputStep == 1,
-        tables.path >= CodePath::kAvx512 && tables.dotCountsFitWords != 0 ? tables.dotCountWords : nullptr};
+    const SixPlaneRun r = MakeSixPlaneRun(
+        tables, run, unwrappedA, unwrappedB,
+        tables.path >= CodePath::kAvx512 && tables.dotCountsFitWords != 0 ? tables.dotCountWords : nullptr);
     // The first pixel of a run is never smoothed: the previous node starts two steps off the grid.
     Smoothing s{};
     for (int32_t axis = 0; axis < 3; ++axis) s.offset[axis] = -2 * static_cast<int32_t>(kAxisStride[axis]);

@@ -25,6 +25,7 @@ void DitherFourPlanes(const EngineTables& tables, const EngineRun& run, RunHisto
 
 void DitherSixPlanes(const EngineTables& tables, const EngineRun& run, RunHistory& /*history*/) {
 #if SONTRA52_X86_FAST_PATHS
+    if (tables.path >= CodePath::kAvx512) return DitherSixPlanesAvx512(tables, run);
     if (tables.path >= CodePath::kAvx2) return DitherSixPlanesAvx2(tables, run);
 #endif
     DitherSixPlanesReference(tables, run);

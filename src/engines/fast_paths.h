@@ -16,6 +16,8 @@ void DitherOnePlaneAvx512(const EngineTables& tables, const EngineRun& run);
 void DitherFourPlanesSse41(const EngineTables& tables, const EngineRun& run);
 void DitherFourPlanesAvx2(const EngineTables& tables, const EngineRun& run);
 void DitherSixPlanesAvx2(const EngineTables& tables, const EngineRun& run);
+// Needs byte permutes and 16-bit dot counts; else it runs DitherSixPlanesAvx2.
+void DitherSixPlanesAvx512(const EngineTables& tables, const EngineRun& run);
 void ErrorDiffuseSixPlanesAvx2(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 void ErrorDiffuseSixPlanes1440Avx2(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 void ErrorDiffuseSixPlanesAvx512(const EngineTables& tables, const EngineRun& run, RunHistory& history);

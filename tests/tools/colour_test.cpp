@@ -86,6 +86,13 @@ TEST(ColourCheck, SixInkModesPrintNeutralGraysAndTheCheckerInsideTheGamut) {
             EXPECT_LE(f->checker.inGamutMean, 2.5) << name;
             // Most of the checker lies inside; the rest is named.
             EXPECT_GE(f->checker.deltaE.size() - f->checker.outside.size(), 12u) << name;
+            // Between the table's gray nodes too: a gray axis that jumps from
+            // much black to little black between two nodes prints the bytes
+            // mixed there up to 3.4 too light.
+            FineGrayFigures fine;
+            std::string error;
+            ASSERT_TRUE(CheckFineGray(DefaultPack(), Mode(name), &fine, &error)) << name << ": " << error;
+            EXPECT_LE(fine.deltaEMax, kGrayMax) << name << ", worst at input " << fine.worstInput;
         }
         for (size_t i = 0; i < dither.gray.measured.size(); ++i) {
             EXPECT_LE(DeltaE2000(dither.gray.measured[i], diffusion.gray.measured[i]), kMethodsApart)

@@ -21,25 +21,21 @@ int32_t PatchDots(int32_t dpi) {
     return std::max(kMinPatchDots, static_cast<int32_t>(std::lround(dpi * kPatchInches)));
 }
 
+// Neutral steps 0, step, 2 step, ..., up to 255.
+std::vector<ChartPatch> NeutralSteps(int step) {
+    std::vector<ChartPatch> ramp;
+    for (int i = 0; i <= 256 / step; ++i) {
+        const auto v = static_cast<uint8_t>(std::min(255, step * i));
+        ramp.push_back({"gray " + std::to_string(v), {v, v, v}});
+    }
+    return ramp;
+}
+
 }  // namespace
 
-std::vector<ChartPatch> GrayRamp() {
-    std::vector<ChartPatch> ramp;
-    for (int i = 0; i <= 16; ++i) {
-        const auto v = static_cast<uint8_t>(std::min(255, 16 * i));
-        ramp.push_back({"gray " + std::to_string(v), {v, v, v}});
-    }
-    return ramp;
-}
+std::vector<ChartPatch> GrayRamp() { return NeutralSteps(16); }
 
-std::vector<ChartPatch> FineGrayRamp() {
-    std::vector<ChartPatch> ramp;
-    for (int i = 0; i <= 64; ++i) {
-        const auto v = static_cast<uint8_t>(std::min(255, 4 * i));
-        ramp.push_back({"gray " + std::to_string(v), {v, v, v}});
-    }
-    return ramp;
-}
+std::vector<ChartPatch> FineGrayRamp() { return NeutralSteps(4); }
 
 std::vector<ChartPatch> ColourChecker() {
     return {

@@ -178,12 +178,19 @@ void Minimise(const Problem& p, double x[kUnknowns]) {
 // Linear dot areas darken slowly, so the shadows need black early; full
 // black only where the colour inks alone would be full, so the hand-over
 // runs over the longest range (gray chroma and error fall a little).
+// Black rises early along the step (1 - (1 - t)^2 first): the separation
+// bounds leave no neutral of L* 48..54 with middling black, and a gray axis
+// that hands over from much black to little black there jumps, which the
+// engines print lighter between the two nodes (3.4 dE00). With black early
+// the grays stay on much black until L* 57, where little black is reachable
+// again without a gap.
 constexpr double kFullBlackAt = 1.0;
 
 double BlackFor(const Inversion& inversion, double grayComponent) {
     const double start = inversion.blackStart;
     if (grayComponent <= start) return 0;
-    const double t = std::min(1.0, (grayComponent - start) / (std::max(kFullBlackAt, start + 0.1) - start));
+    const double linear = std::min(1.0, (grayComponent - start) / (std::max(kFullBlackAt, start + 0.1) - start));
+    const double t = 1 - (1 - linear) * (1 - linear);
     return inversion.black.k * t * t * (3 - 2 * t);
 }
 

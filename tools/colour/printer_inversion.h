@@ -50,7 +50,9 @@ void AmountsToNode(const PrinterDesign& design, const InkAmounts& amounts, uint8
 
 // Gray component (of the colour inks alone, 0..1) where black starts: here
 // dither and diffusion agree best at the hand-over, and gray chroma is
-// lowest (0.25: chroma 1.96, the two methods 2.39 apart; 0.3: 1.74, 2.05).
+// lowest (0.25: chroma 1.96, the two methods 2.39 apart; 0.3: 1.74, 2.05,
+// before black rose early; 0.25 with the early rise: 1.09, 1.60; 0.3: 0.76,
+// 1.35).
 inline constexpr double kBlackStart = 0.3;
 
 struct Inversion {

@@ -65,6 +65,9 @@ uint8_t BlackOnlyNode(int level) {
     return node;
 }
 
+// A gray mode prints the luminance of colour input.
+size_t GrayLevel(int r, int g, int b) { return static_cast<size_t>((77 * r + 150 * g + 29 * b + 128) >> 8); }
+
 // The black-only node of every level with the measured corrections of the
 // aim (L* per axis node, linear between them).
 std::array<uint8_t, 256> CorrectedBlackNodes(const std::vector<uint8_t>& axis, const std::vector<Lab>& aim) {
@@ -110,9 +113,7 @@ bool FourInkCorner(const Inversion& inversion, int r, int g, int b, uint8_t* out
 NodeFunction AimedGrayNodes(const ModelTableDesign& design, const std::vector<uint8_t>& axis, NodeFunction model) {
     if (design.family == InkFamily::Black) {
         const auto black = std::make_shared<std::array<uint8_t, 256>>(CorrectedBlackNodes(axis, design.grayAim));
-        return [black](int r, int g, int b, uint8_t* out) {
-            out[0] = (*black)[static_cast<size_t>((77 * r + 150 * g + 29 * b + 128) >> 8)];
-        };
+        return [black](int r, int g, int b, uint8_t* out) { out[0] = (*black)[GrayLevel(r, g, b)]; };
     }
     if (design.family == InkFamily::FourInks) return model;  // two-level modes print only the corners
     const Inversion* inversion = &CachedInversion(static_cast<int>(design.family), design.glossy, kBlackStart);
@@ -165,10 +166,8 @@ void SampleTable(const std::vector<uint8_t>& axis, int channels, const NodeFunct
 NodeFunction ModelNodes(InkFamily family, bool glossy, bool diffusion, int dotClass) {
     switch (family) {
         case InkFamily::Black:
-            return [](int r, int g, int b, uint8_t* out) {
-                // A gray mode prints the luminance of colour input.
-                out[0] = BlackOnlyNode((77 * r + 150 * g + 29 * b + 128) >> 8);
-            };
+            return
+                [](int r, int g, int b, uint8_t* out) { out[0] = BlackOnlyNode(static_cast<int>(GrayLevel(r, g, b))); };
         case InkFamily::FourInks: {
             const Inversion* inversion = &CachedInversion(4, glossy, kBlackStart);
             return [inversion](int r, int g, int b, uint8_t* out) {

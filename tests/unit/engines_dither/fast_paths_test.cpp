@@ -103,6 +103,25 @@ std::size_t InputBytes(const FastPathCase& c, int32_t inputStep, uint32_t count)
     return 3 * static_cast<std::size_t>(inputStep == 1 ? (count + 1) / 2 : count);
 }
 
+// Runs the reference, then every fast level, on one run over the same random
+// planes: each must leave the planes as the reference does.
+void ExpectSameBits(const FastPathCase& c, EngineTables tables, const std::vector<CodePath>& levels,
+                    const uint8_t* source, int32_t bitOffset, uint32_t count, uint32_t start, uint32_t row,
+                    std::mt19937& random) {
+    Planes expected(c.planes, 80);
+    for (uint8_t& b : expected.bytes) b = static_cast<uint8_t>(random());
+    const Planes initial = expected;
+    c.reference(tables, {source, expected.Plane(0), expected.stride, bitOffset, count, start, row});
+    for (CodePath level : levels) {
+        SCOPED_TRACE(::testing::Message() << "level " << static_cast<int32_t>(level));
+        Planes actual = initial;
+        tables.path = level;
+        RunHistory history{};
+        c.engine(tables, {source, actual.Plane(0), actual.stride, bitOffset, count, start, row}, history);
+        ASSERT_EQ(actual.bytes, expected.bytes);
+    }
+}
+
 class FastPaths : public ::testing::TestWithParam<FastPathCase> {};
 
 TEST_P(FastPaths, GiveTheBitsOfTheReference) {
@@ -123,25 +142,12 @@ TEST_P(FastPaths, GiveTheBitsOfTheReference) {
                     const uint32_t start = static_cast<uint32_t>(random() % (kWidth - count + 1));
                     const uint32_t row = random() % 3 == 0 ? 0xFFFFFFF0u + random() % 16 : random() % 1000;
                     const GuardedSource source(RandomSource(InputBytes(c, inputStep, count), c.valueBytes, random));
-                    Planes expected(c.planes, 80);
-                    for (uint8_t& b : expected.bytes) b = static_cast<uint8_t>(random());
-                    const Planes initial = expected;
-                    const EngineRun reference{
-                        source.data(), expected.Plane(0), expected.stride, bitOffset, count, start, row};
-                    c.reference(tables, reference);
-                    for (CodePath level : levels) {
-                        SCOPED_TRACE(::testing::Message()
-                                     << "level " << static_cast<int32_t>(level) << " matrix " << tables.matrixWidth
-                                     << "x" << tables.matrixHeight << " inputStep " << inputStep << " count " << count
-                                     << " start " << start << " bitOffset " << bitOffset << " row " << row << " method "
-                                     << method);
-                        Planes actual = initial;
-                        tables.path = level;
-                        RunHistory history{};
-                        c.engine(tables, {source.data(), actual.Plane(0), actual.stride, bitOffset, count, start, row},
-                                 history);
-                        ASSERT_EQ(actual.bytes, expected.bytes);
-                    }
+                    SCOPED_TRACE(::testing::Message()
+                                 << "matrix " << tables.matrixWidth << "x" << tables.matrixHeight << " inputStep "
+                                 << inputStep << " count " << count << " start " << start << " bitOffset " << bitOffset
+                                 << " row " << row << " method " << method);
+                    ASSERT_NO_FATAL_FAILURE(
+                        ExpectSameBits(c, tables, levels, source.data(), bitOffset, count, start, row, random));
                 }
             }
         }
@@ -150,6 +156,95 @@ TEST_P(FastPaths, GiveTheBitsOfTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, FastPaths, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FastPathCase>& p) { return p.param.name; });
+
+// Six-plane sources shaped after the edges of the fast paths' blocks: white
+// pixels leave the smoothing state alone, so whites at block edges, whole
+// white blocks and white stretches across blocks must carry the previous
+// pixel over; smooth ramps keep pixels near each other for hundreds of
+// pixels, so the smoothing runs on across blocks; near-white colours reach the
+// last node of the table, which must be read without passing its end.
+struct SixPlaneSource {
+    std::string name;
+    uint8_t (*component)(uint32_t pixel, int32_t k, std::mt19937& random);
+};
+
+const SixPlaneSource kSixPlaneSources[] = {
+    {"white edges",
+     [](uint32_t pixel, int32_t k, std::mt19937&) -> uint8_t {
+         // White stretches of 1 to 40 pixels starting at every block
+         // position, in a ramp whose pixels either side of them are near.
+         const uint32_t at = pixel % 97, length = 1 + (pixel / 97) % 40;
+         return at < length ? 255 : static_cast<uint8_t>(pixel / 5 + 70 * k);
+     }},
+    {"white blocks",
+     [](uint32_t pixel, int32_t k, std::mt19937&) -> uint8_t {
+         // Pixels 16 to 47 and 112 to 120 of every 128 white, the rest a ramp.
+         const uint32_t at = pixel % 128;
+         return (at >= 16 && at < 48) || (at >= 112 && at <= 120) ? 255 : static_cast<uint8_t>(pixel / 3 + 40 * k);
+     }},
+    {"smooth ramp",
+     [](uint32_t pixel, int32_t k, std::mt19937&) -> uint8_t {
+         return static_cast<uint8_t>((pixel * (k + 1)) / 7 + 60 * k);
+     }},
+    {"near white",
+     [](uint32_t pixel, int32_t k, std::mt19937& random) -> uint8_t {
+         // Mostly 240..255 and never white in all three: the top nodes.
+         return k == 2 && pixel % 5 == 0 ? 254 : static_cast<uint8_t>(240 + random() % 16);
+     }},
+};
+
+void PrintTo(const SixPlaneSource& s, std::ostream* os) { *os << s.name; }
+
+class SixPlaneFastPaths : public ::testing::TestWithParam<SixPlaneSource> {};
+
+TEST_P(SixPlaneFastPaths, GiveTheBitsOfTheReferenceAtBlockEdges) {
+    const SixPlaneSource& shape = GetParam();
+    const std::vector<CodePath> levels = FastLevels();
+    if (levels.empty()) GTEST_SKIP() << "this CPU has no fast level";
+    std::mt19937 random(5206);
+    const FastPathCase& c = kCases[2];
+    const uint32_t counts[] = {15, 16, 17, 63, 64, 65, 127, 129, 600};
+    for (int32_t fixtureIndex = 0; fixtureIndex < 6; ++fixtureIndex) {
+        EngineFixture f = RandomFixture(c, 3, random);
+        // Half the fixtures with counts that fit 16 bits, which the
+        // register lookups need.
+        if (fixtureIndex % 2 == 0) {
+            for (int32_t& n : f.dotCount) n %= 65536;
+            f.Bind();
+        }
+        // The table at the very end of readable memory.
+        const GuardedSource table(f.table);
+        for (int32_t inputStep : {0, 1}) {
+            f.instance.printMode.inputStep = inputStep;
+            BuildEngineTables(&f.instance);
+            EngineTables tables = f.instance.engineTables;
+            tables.table = table.data();
+            for (uint32_t count : counts) {
+                for (int32_t bitOffset : {0, 3, 7}) {
+                    const uint32_t start = static_cast<uint32_t>(random() % (kWidth - count + 1));
+                    const auto row = static_cast<uint32_t>(random() % 1000);
+                    std::vector<uint8_t> bytes(InputBytes(c, inputStep, count));
+                    for (std::size_t i = 0; i < bytes.size(); ++i) {
+                        bytes[i] = shape.component(static_cast<uint32_t>(i / 3), static_cast<int32_t>(i % 3), random);
+                    }
+                    const GuardedSource source(bytes);
+                    SCOPED_TRACE(::testing::Message()
+                                 << "fixture " << fixtureIndex << " inputStep " << inputStep << " count " << count
+                                 << " start " << start << " bitOffset " << bitOffset << " row " << row);
+                    ASSERT_NO_FATAL_FAILURE(
+                        ExpectSameBits(c, tables, levels, source.data(), bitOffset, count, start, row, random));
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SixPlaneFastPaths, ::testing::ValuesIn(kSixPlaneSources),
+                         [](const ::testing::TestParamInfo<SixPlaneSource>& p) {
+                             std::string name = p.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 // The 16-bit lanes of the four-plane paths hold matrix values and M up to
 // 32,767 and counts up to 32,768. At those limits (the 256 x 128 matrix of
