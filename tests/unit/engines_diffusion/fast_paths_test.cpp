@@ -155,6 +155,7 @@ TEST_P(DiffusionFastPaths, GiveTheBitsLinesAndHistoryOfTheReference) {
         for (int32_t inputStep : {0, 1, -1, 2}) {
             SCOPED_TRACE(::testing::Message() << "level " << static_cast<int32_t>(level) << " inputStep " << inputStep);
             ExpectPageAsReference(c, RandomFixture(c, inputStep, random), level, inputStep, random);
+            if (HasFatalFailure()) return;
         }
     }
 }
@@ -184,6 +185,7 @@ TEST(SixPlaneDiffusionFastPaths, DecideAsTheReferenceAtEveryThreshold) {
                 }
                 f.Bind();
                 ExpectPageAsReference(c, f, level, 0, random);
+                if (HasFatalFailure()) return;
             }
         }
     }
