@@ -384,6 +384,12 @@ struct LightInk {
     const LightKernelRows<N>& rows;
 };
 
+// Which of eight nodes (byte offsets) have the ink whose byte ink points at, pixel j in bit j.
+SONTRA52_TARGET_AVX2 inline uint32_t PresentBits(const uint8_t* ink, const int32_t node[8]) {
+    const __m256i none = _mm256_cmpeq_epi32(Lookup8(ink, node), _mm256_setzero_si256());
+    return ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(none))) & 0xFFu;
+}
+
 // The light-ink histories over a block at once: of the inked pixels (bits
 // of inked), those whose ink is in one of the last five inked nodes, given
 // the history before (bit 4 the latest node) and which of the block's nodes
