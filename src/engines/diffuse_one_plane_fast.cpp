@@ -1,16 +1,24 @@
-// The one-plane error diffusion with the error line's neighbourhood of the
-// pixel held in three vector registers: cells x - 24 .. x + 23, the widest
-// reach of any kernel. A kernel is applied as one multiply-add of its weights
-// (laid out as that window) by the error; the window then moves one cell,
-// storing the cell that leaves it (no later pixel of the run reaches it) and
-// loading the one that enters (no earlier pixel reached it). So the taps never
-// go through memory, and no kernel loop ends in a mispredicted branch.
+// The one-plane error diffusion in blocks of 16 pixels, split by what each
+// share is needed for.
 //
-// The next two cells are also carried in scalars, so the next pixel's cell
-// never waits for the window: it is the value read from the window two
-// pixels earlier plus the shares of the two pixels since, and this pixel's
-// share of it is worked out for dot and no dot before the dot is known. That
-// keeps the chain from one pixel's decision to the next to a few instructions.
+// Only the current row's shares are on the chain from one pixel to the next,
+// and of those only the next cell's: each pixel's share of column + 1 is
+// worked out for dot and no dot before the dot is known. The other current-row
+// shares are kept as differences (a span of equal weight changes the running
+// sum at its first cell and one past its last): offset 2 in a scalar, offsets
+// 3..18 in a register that slides one cell per pixel, so a cell gets its total
+// from one running sum when the pixel reaches it. Integer addition is exact in
+// any order, so the sums are those of the tap-by-tap reference.
+//
+// The next row's shares (the left taps, the pixel's own cell and the carry)
+// are never read in this row. Once a block is decided they are applied for 16
+// cells at a time: for each column where some kernel's left weight changes,
+// one multiply of the pixels' errors by that change, picked per pixel by a
+// permute; a running sum across the cells then gives each cell its taps. The
+// cells of a block are written one block late, so their loads never wait for
+// the stores of the block just decided.
+//
+// Level 0 is a threshold no error reaches and a kernel that passes nothing on.
 #include "engines/fast_paths.h"
 #include "engines/simd_support.h"
 
@@ -20,139 +28,365 @@
 
 #include <array>
 
+#include "engines/diffuse_one_plane_steps.h"
 #include "engines/diffusion_jitter.h"
-#include "engines/diffusion_kernel_choice.h"
-#include "engines/diffusion_kernels.h"
 #include "engines/error_line.h"
-#include "engines/one_plane_source.h"
-#include "engines/plane_packer.h"
+#include "engines/kernel_spans.h"
 
 namespace sontra52 {
 namespace {
 
-constexpr int32_t kWindowLeft = 24;  // cells of the window left of the pixel
-constexpr int32_t kWindowCells = 48;
-static_assert(kWindowLeft > kKernelReachLeft && kWindowCells - kWindowLeft > kKernelReachRight);
-static_assert(kWindowLeft <= kErrorLineGuard && kWindowCells - kWindowLeft <= kErrorLineGuard);
+constexpr int32_t kBlock = 16;
+constexpr int32_t kKernelRows = kGrayZeroKernel + 1;
+constexpr int32_t kNearFirst = 3;  // the sliding register's first offset
+constexpr int32_t kFarFirst = kNearFirst + kBlock;
 
-// A kernel's weights (in halves) at the window's cells; the pixel's own cell
-// holds 0, its share and the carry's are set apart.
-struct KernelWindow {
-    alignas(64) int32_t halves[kWindowCells];
-    int32_t centerHalves, carryHalves;
+// A share is (e x halves) >> 1 = (halves >> 1) x e + (halves & 1) x (e >> 1):
+// a part in e and a part in e >> 1, both exact, so both can be summed apart.
+constexpr int32_t WholePart(const Kernel& k, int32_t offset) { return HalvesAt(k, offset) >> 1; }
+constexpr int32_t HalfPart(const Kernel& k, int32_t offset) { return HalvesAt(k, offset) & 1; }
+
+// The current-row differences of one kernel form (the empty kernel is all zero).
+struct alignas(64) KernelRow {
+    int32_t near[kBlock];      // offsets 3..18: change of the e part from offset - 1
+    int32_t nearHalf[kBlock];  // the same for the e >> 1 part
+    int32_t farHalf[kBlock];   // offsets 19..34, e >> 1 part (the e part has ended)
+    int32_t second;            // offset 2: change of the e part
+};
+static_assert(sizeof(KernelRow) == kGrayKernelRowBytes);
+static_assert(kKernelReachRight < kFarFirst + kBlock - 1, "every current-row share fits the two registers");
+static_assert(sizeof(GrayStep) == 32, "a pixel's step is found as level x 64 + parity x 32");
+
+// Every column where some kernel's left side changes its weight (offset 0
+// closes every side), with the change per kernel, and the pixel's own cell
+// and carry per kernel.
+struct NextRowTables {
+    int32_t count = 0;
+    std::array<int32_t, kKernelReachLeft + 1> offset{};
+    std::array<bool, kKernelReachLeft + 1> hasHalf{};
+    std::array<std::array<int32_t, kBlock>, kKernelReachLeft + 1> whole{}, half{};
+    std::array<int32_t, kBlock> centerWhole{}, centerHalf{}, carryWhole{}, carryHalf{};
 };
 
 template <std::size_t N>
-constexpr std::array<KernelWindow, 2 * N> MakeWindows(const std::array<KernelForms, N>& set) {
-    std::array<KernelWindow, 2 * N> windows{};
-    for (std::size_t id = 0; id < N; ++id) {
-        for (std::size_t form = 0; form < 2; ++form) {
-            const Kernel& k = set[id][form];
-            windows[2 * id + form].centerHalves = k.centerHalves;
-            windows[2 * id + form].carryHalves = k.carryHalves;
-            for (int32_t i = 0; i < k.tapCount; ++i) {
-                windows[2 * id + form].halves[kWindowLeft + k.taps[static_cast<std::size_t>(i)].offset] +=
-                    k.taps[static_cast<std::size_t>(i)].halves;
-            }
-        }
-    }
-    return windows;
-}
-
-inline constexpr auto kStandardWindows = MakeWindows(kStandardKernels);
-inline constexpr auto kFineWindows = MakeWindows(kFineKernels);
+struct SetTables {
+    std::array<KernelRow, kKernelRows> rows{};
+    NextRowTables next{};
+    bool hasHalves = false;  // some share is (e >> 1): the set needs the e >> 1 parts
+};
 
 template <std::size_t N>
-SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history,
-                                    KernelRuleId rule, const std::array<KernelWindow, N>& windows) {
+constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
+    static_assert(2 * N == kGrayZeroKernel);
+    SetTables<N> t{};
+    for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
+        const Kernel& k = set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)];
+        KernelRow& row = t.rows[static_cast<std::size_t>(form)];
+        // Offsets 1 and 2 are carried in scalars in e alone; the e part ends by 18.
+        if (HalfPart(k, 1) != 0 || HalfPart(k, 2) != 0) throw "offsets 1 and 2 must have whole weights";
+        row.second = WholePart(k, 2) - WholePart(k, 1);
+        for (int32_t o = kNearFirst; o < kFarFirst + kBlock; ++o) {
+            const int32_t whole = WholePart(k, o) - WholePart(k, o - 1);
+            const int32_t half = HalfPart(k, o) - HalfPart(k, o - 1);
+            if (o < kFarFirst) {
+                row.near[static_cast<std::size_t>(o - kNearFirst)] = whole;
+                row.nearHalf[static_cast<std::size_t>(o - kNearFirst)] = half;
+            } else {
+                if (whole != 0) throw "the e part of the current-row shares reaches too far";
+                row.farHalf[static_cast<std::size_t>(o - kFarFirst)] = half;
+            }
+            t.hasHalves = t.hasHalves || half != 0;
+        }
+        t.next.centerWhole[static_cast<std::size_t>(form)] = k.centerHalves >> 1;
+        t.next.centerHalf[static_cast<std::size_t>(form)] = k.centerHalves & 1;
+        t.next.carryWhole[static_cast<std::size_t>(form)] = k.carryHalves >> 1;
+        t.next.carryHalf[static_cast<std::size_t>(form)] = k.carryHalves & 1;
+        t.hasHalves = t.hasHalves || ((k.centerHalves | k.carryHalves) & 1) != 0;
+    }
+    // The left side's shares as functions of the offset, closed at offset 0.
+    const auto leftWhole = [&](int32_t form, int32_t o) {
+        return o >= 0 ? 0 : WholePart(set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)], o);
+    };
+    const auto leftHalf = [&](int32_t form, int32_t o) {
+        return o >= 0 ? 0 : HalfPart(set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)], o);
+    };
+    for (int32_t o = -kKernelReachLeft; o <= 0; ++o) {
+        std::array<int32_t, kBlock> whole{}, half{};
+        bool any = false, anyHalf = false;
+        for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
+            whole[static_cast<std::size_t>(form)] = leftWhole(form, o) - leftWhole(form, o - 1);
+            half[static_cast<std::size_t>(form)] = leftHalf(form, o) - leftHalf(form, o - 1);
+            any = any || whole[static_cast<std::size_t>(form)] != 0 || half[static_cast<std::size_t>(form)] != 0;
+            anyHalf = anyHalf || half[static_cast<std::size_t>(form)] != 0;
+        }
+        if (!any) continue;
+        const auto j = static_cast<std::size_t>(t.next.count++);
+        t.next.offset[j] = o;
+        t.next.whole[j] = whole;
+        t.next.half[j] = half;
+        t.next.hasHalf[j] = anyHalf;
+        t.hasHalves = t.hasHalves || anyHalf;
+    }
+    return t;
+}
+
+inline constexpr auto kStandardTables = MakeSetTables(kStandardKernels);
+inline constexpr auto kFineTables = MakeSetTables(kFineKernels);
+
+// The block buffers hold the errors and kernel rows of pixels b - 48 .. b + 15
+// for the block at b (its own pixels from kOwn on); a window of next-row cells
+// reads pixels from its first cell - 1 to its first cell + 36.
+constexpr int32_t kHistory = 48;
+constexpr int32_t kBuffer = kHistory + kBlock;
+constexpr int32_t kWindowPixel = kHistory - kKernelReachLeft - kBlock;  // the window's first cell's pixel
+static_assert(kWindowPixel >= 1 && kWindowPixel + kBlock + kKernelReachLeft <= kHistory);
+
+struct alignas(64) BlockBuffers {
+    int32_t error[kBuffer];
+    int32_t row[kBuffer];  // kernel row byte offset; the kernel is row >> 8
+    uint8_t dot[kBlock];
+    int32_t step[kBlock];  // byte offset of the pixel's GrayStep
+    int32_t jitter[kBlock];
+};
+static_assert(kGrayKernelRowBytes == 256, "the kernel is the row offset >> 8");
+
+SONTRA52_TARGET_AVX512 inline __m512i Kernels(const int32_t* rows) {
+    return _mm512_srli_epi32(_mm512_loadu_si512(rows), 8);
+}
+
+SONTRA52_TARGET_AVX512 inline __m512i Share(__m512i error, __m512i kernels, const std::array<int32_t, kBlock>& whole,
+                                            const std::array<int32_t, kBlock>& half, bool hasHalf) {
+    __m512i s = _mm512_mullo_epi32(error, _mm512_permutexvar_epi32(kernels, _mm512_loadu_si512(whole.data())));
+    if (hasHalf) {
+        s = _mm512_add_epi32(s, _mm512_mullo_epi32(_mm512_srai_epi32(error, 1),
+                                                   _mm512_permutexvar_epi32(kernels, _mm512_loadu_si512(half.data()))));
+    }
+    return s;
+}
+
+// Writes the next-row cells first .. first + 15 of the pixels in the buffers
+// (kWindowPixel is the first cell's pixel): cells before the run get their
+// taps added, cells of the run are set to their share and the carry plus the
+// taps of later pixels, cells at or after the end are left alone. sum carries
+// the taps' running sum from window to window.
+template <bool kHalves>
+SONTRA52_TARGET_AVX512 void WriteNextRow(const NextRowTables& t, const BlockBuffers& buf, int32_t* line, int64_t first,
+                                         int64_t start, int64_t end, __m512i& sum) {
+    __m512i taps = _mm512_setzero_si512();
+    for (int32_t j = 0; j < t.count; ++j) {
+        const int32_t p = kWindowPixel - t.offset[static_cast<std::size_t>(j)];
+        taps = _mm512_add_epi32(
+            taps, Share(_mm512_loadu_si512(buf.error + p), Kernels(buf.row + p), t.whole[static_cast<std::size_t>(j)],
+                        t.half[static_cast<std::size_t>(j)], kHalves && t.hasHalf[static_cast<std::size_t>(j)]));
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 15));
+    taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 14));
+    taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 12));
+    taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 8));
+    taps = _mm512_add_epi32(taps, sum);
+    sum = _mm512_permutexvar_epi32(_mm512_set1_epi32(15), taps);
+
+    const int32_t p = kWindowPixel;
+    const __m512i own = _mm512_add_epi32(
+        Share(_mm512_loadu_si512(buf.error + p), Kernels(buf.row + p), t.centerWhole, t.centerHalf, kHalves),
+        Share(_mm512_loadu_si512(buf.error + p - 1), Kernels(buf.row + p - 1), t.carryWhole, t.carryHalf, kHalves));
+    const auto lanes = [&](int64_t until) {
+        const int64_t n = until <= first ? 0 : until - first >= kBlock ? kBlock : until - first;
+        return static_cast<__mmask16>((1u << n) - 1);
+    };
+    const __mmask16 before = lanes(start), written = lanes(end);
+    int32_t* cells = line + first;
+    const __m512i old = _mm512_maskz_loadu_epi32(written, cells);
+    _mm512_mask_storeu_epi32(cells, written, _mm512_add_epi32(_mm512_mask_blend_epi32(before, own, old), taps));
+}
+
+// The run's bits, first pixel in the most significant bit, after the kept top
+// bits of the first byte.
+class BitWriter {
+public:
+    BitWriter(uint8_t* out, int32_t bitOffset)
+        : out_(out), bits_(bitOffset == 0 ? 0u : *out >> (8 - bitOffset)), count_(bitOffset) {}
+
+    // n <= 16 bits, the first in bit n - 1.
+    void Put(uint32_t value, int32_t n) {
+        bits_ = (bits_ << n) | value;
+        count_ += n;
+        while (count_ >= 8) {
+            count_ -= 8;
+            *out_++ = static_cast<uint8_t>(bits_ >> count_);
+        }
+    }
+
+    void Finish() {
+        if (count_ > 0) *out_ = static_cast<uint8_t>(bits_ << (8 - count_));
+    }
+
+private:
+    uint8_t* out_;
+    uint64_t bits_;
+    int32_t count_;
+};
+
+// The 16 dot flags of a block as bits, pixel 0 in bit 15.
+SONTRA52_TARGET_AVX512 inline uint32_t BlockBits(const uint8_t* dots) {
+    const auto mask = static_cast<uint32_t>(
+        _mm_test_epi8_mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dots)), _mm_set1_epi8(1)));
+    return static_cast<uint32_t>(simd::kBitReversal.of[mask & 0xFF]) << 8 | simd::kBitReversal.of[mask >> 8];
+}
+
+// The levels of a block's n pixels as 16-bit lanes, from the source as the
+// input step lays it out; reads only the run's bytes.
+SONTRA52_TARGET_AVX512 inline __m256i BlockSourceBytes(const uint8_t* source, int32_t inputStep, int32_t n) {
+    if (inputStep == 1) {
+        const __m128i pairs = _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << ((n + 1) / 2)) - 1), source);
+        return _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(pairs, pairs));
+    }
+    if (inputStep == -1) {
+        const __m256i both = _mm256_maskz_loadu_epi8(static_cast<__mmask32>((uint64_t{1} << (2 * n)) - 1), source);
+        return _mm256_min_epu16(_mm256_and_si256(both, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(both, 8));
+    }
+    return _mm256_cvtepu8_epi16(_mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << n) - 1), source));
+}
+
+int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
+    return inputStep == 1 ? pixels / 2 : inputStep == -1 ? 2 * pixels : pixels;
+}
+
+template <bool kHalves, std::size_t N>
+SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history, int32_t rule,
+                                    const SetTables<N>& set) {
     const uint32_t start = run.start;
     const uint32_t end = start + run.count;
     int32_t* const line = tables.errorLines[0];
     BeginErrorRun(history, tables.lineWidth, run.row, start, end, &line, 1, SameRowGap::kLeave);
 
-    const int16_t* const levels = tables.levels;
-    const int32_t* const thresholds = tables.threshold;
-    const int16_t* const dotValues = tables.dotValue;
-    const uint8_t(*const choice)[2][256] = tables.kernelChoice[rule];
-    const int32_t* const matrixRow =
-        tables.matrix + static_cast<int32_t>(run.row % static_cast<uint32_t>(tables.matrixHeight)) * tables.matrixWidth;
+    simd::UnwrappedRow matrix;
+    simd::UnwrapMatrixRow(tables, run.row, 0, matrix);
     const uint32_t columnMask = static_cast<uint32_t>(tables.matrixWidth) - 1;
+    const auto* steps = reinterpret_cast<const char*>(tables.grayStep[rule]);
+    const auto* rows = reinterpret_cast<const char*>(set.rows.data());
+    // Levels as 16-bit words (only their low byte counts, as in the tables' 256 entries).
+    const auto* levelWords = reinterpret_cast<const uint16_t*>(tables.levels);
 
-    OnePlaneSource pixels(run.source, tables.inputStep);
-    PlanePacker<1> plane(run.destination, 0, run.bitOffset);
-    int32_t* cellLeaving = line + start - kWindowLeft;
-    __m512i w0 = _mm512_loadu_si512(cellLeaving);
-    __m512i w1 = _mm512_loadu_si512(cellLeaving + 16);
-    __m512i w2 = _mm512_loadu_si512(cellLeaving + 32);
-    constexpr __mmask16 kPixelLane = 1u << (kWindowLeft - 16);
-    // The pixel's cell with every share it gets before the pixel, and the
-    // next cell with every share but this pixel's.
-    int32_t cell = line[start];
-    int32_t nextBut = line[start + 1];
-    int32_t carry = 0;
-    for (uint32_t x = start; x < end; ++x) {
-        const int32_t level = levels[pixels.Next()];
-        // The cell after next with the shares of the pixels before this one:
-        // lane 26 of the window, read before this pixel's update.
-        const int32_t afterNextBefore = _mm_extract_epi32(_mm512_extracti32x4_epi32(w1, 2), 2);
-        const int32_t v = matrixRow[x & columnMask];
-        const int32_t parity = v & 1;
-        const int32_t u = level + (cell >> 5);
-        // Both kernels and both errors are ready before the dot is known.
-        const uint32_t withIndex = choice[1][parity][level], withoutIndex = choice[0][parity][level];
-        const KernelWindow& withDot = windows[withIndex];
-        const KernelWindow& without = windows[withoutIndex];
-        const int32_t dotError = u - dotValues[level];
-        const int32_t nextWith = (dotError * withDot.halves[kWindowLeft + 1]) >> 1;
-        const int32_t nextWithout = (u * without.halves[kWindowLeft + 1]) >> 1;
-        // Level 0 never gets a dot and passes nothing on: its cell takes the
-        // carry. The dot is a mask, not a branch: it follows the image.
-        const bool inked = level != 0;
-        const bool dot = inked & (thresholds[level] + DiffusionJitter(v) <= u);
-        const int32_t dotMask = -static_cast<int32_t>(dot);
-        const int32_t inkedMask = -static_cast<int32_t>(inked);
-        const uint32_t index =
-            (withIndex & static_cast<uint32_t>(dotMask)) | (withoutIndex & ~static_cast<uint32_t>(dotMask));
-        const KernelWindow& kernel = windows[index];
-        const int32_t e = ((dotError & dotMask) | (u & ~dotMask)) & inkedMask;
-        const int32_t share1 = ((nextWith & dotMask) | (nextWithout & ~dotMask)) & inkedMask;
-        const int32_t share2 = (e * kernel.halves[kWindowLeft + 2]) >> 1;
-        const __m512i error = _mm512_set1_epi32(e);
-        w0 = _mm512_add_epi32(w0, _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(kernel.halves)), 1));
-        w1 = _mm512_add_epi32(w1,
-                              _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(kernel.halves + 16)), 1));
-        w2 = _mm512_add_epi32(w2,
-                              _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(kernel.halves + 32)), 1));
-        w1 = _mm512_mask_set1_epi32(w1, kPixelLane, ((e * kernel.centerHalves) >> 1) + carry);
-        carry = (e * kernel.carryHalves) >> 1;
-        plane.Put(0, dot);
-        plane.Advance();
-        cell = nextBut + share1;
-        nextBut = afterNextBefore + share2;
-        // One cell on: the cell x - 24 is final, the cell x + 24 comes in.
-        _mm512_mask_storeu_epi32(cellLeaving, 1, w0);
-        ++cellLeaving;
-        const __m512i entering = _mm512_set1_epi32(cellLeaving[kWindowCells - 1]);
-        w0 = _mm512_alignr_epi32(w1, w0, 1);
-        w1 = _mm512_alignr_epi32(w2, w1, 1);
-        w2 = _mm512_alignr_epi32(entering, w2, 1);
+    BlockBuffers buf;
+    for (int32_t i = 0; i < kBuffer; ++i) {
+        buf.error[i] = 0;
+        buf.row[i] = kGrayZeroKernel * kGrayKernelRowBytes;
     }
-    _mm512_storeu_si512(cellLeaving, w0);
-    _mm512_storeu_si512(cellLeaving + 16, w1);
-    _mm512_storeu_si512(cellLeaving + 32, w2);
-    plane.Finish();
+    BitWriter bits(run.destination, run.bitOffset);
+    const uint8_t* source = run.source;
+
+    // The chain's state: the pixel's cell with all its shares, the running sum
+    // of the current-row differences up to it, the differences of the next two
+    // cells (without this pixel's), and those of the cells beyond in vectors.
+    int32_t cell = line[start];
+    uint32_t sum = 0, next = 0, second = 0;
+    __m512i near = _mm512_setzero_si512(), far = _mm512_setzero_si512();
+    __m512i nextRowSum = _mm512_setzero_si512();
+    const __m512i zero = _mm512_setzero_si512();
+
+    const int64_t firstWindow = int64_t{start} - kKernelReachLeft;
+    int64_t window = firstWindow;
+    for (uint32_t b = start; b < end; b += kBlock) {
+        const int32_t n = end - b < static_cast<uint32_t>(kBlock) ? static_cast<int32_t>(end - b) : kBlock;
+        // The history moves on by one block; a short last block leaves the empty kernel behind it.
+        for (int32_t k = 0; k < kHistory; k += kBlock) {
+            _mm512_store_si512(buf.error + k, _mm512_load_si512(buf.error + k + kBlock));
+            _mm512_store_si512(buf.row + k, _mm512_load_si512(buf.row + k + kBlock));
+        }
+        if (n < kBlock) {
+            _mm512_store_si512(buf.error + kHistory, zero);
+            _mm512_store_si512(buf.row + kHistory, _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
+        }
+
+        // Per pixel: its GrayStep (level x 2 + parity) and its jitter.
+        const __m512i levels =
+            _mm512_and_si512(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(simd::LookupWords(
+                                 levelWords, _mm512_zextsi256_si512(BlockSourceBytes(source, tables.inputStep, n))))),
+                             _mm512_set1_epi32(0xFF));
+        source += SourceBytes(tables.inputStep, n);
+        const __m512i v = _mm512_loadu_si512(matrix.value + (b & columnMask));
+        const __m512i parity = _mm512_and_si512(v, _mm512_set1_epi32(1));
+        _mm512_store_si512(buf.step, _mm512_or_si512(_mm512_slli_epi32(levels, 6), _mm512_slli_epi32(parity, 5)));
+        const __m512i low = _mm512_and_si512(v, _mm512_set1_epi32(0xFF));
+        __m512i jitter = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(low, _mm512_set1_epi32(128)),
+                                                 _mm512_set1_epi32(20), _mm512_set1_epi32(-20));
+        jitter =
+            _mm512_mask_mov_epi32(jitter, _mm512_cmplt_epi32_mask(low, _mm512_set1_epi32(8)), _mm512_set1_epi32(24));
+        jitter =
+            _mm512_mask_mov_epi32(jitter, _mm512_cmpge_epi32_mask(low, _mm512_set1_epi32(248)), _mm512_set1_epi32(-24));
+        _mm512_store_si512(buf.jitter, jitter);
+
+        int32_t* cells = line + b;
+        for (int32_t i = 0; i < n; ++i) {
+            const GrayStep& s = *reinterpret_cast<const GrayStep*>(steps + buf.step[i]);
+            const int32_t c = cell >> 5;
+            const bool dot = c >= s.threshold + buf.jitter[i];
+            const int32_t e = c + (dot ? s.dotLevel : s.noDotLevel);
+            const int32_t nextShare = dot ? s.nextShare[1] : s.nextShare[0];
+            const int32_t rowOffset = dot ? s.kernelRow[1] : s.kernelRow[0];
+            const auto& row = *reinterpret_cast<const KernelRow*>(rows + rowOffset);
+            const uint32_t upToNext = sum + next;
+            const auto share = static_cast<uint32_t>(nextShare * e);
+            cell = static_cast<int32_t>(static_cast<uint32_t>(cells[i + 1]) + upToNext + share);
+            sum = upToNext + share;
+            next = second + static_cast<uint32_t>(row.second * e);
+            near = _mm512_add_epi32(near, _mm512_mullo_epi32(_mm512_set1_epi32(e), _mm512_load_si512(row.near)));
+            if constexpr (kHalves) {
+                const __m512i half = _mm512_set1_epi32(e >> 1);
+                near = _mm512_add_epi32(near, _mm512_mullo_epi32(half, _mm512_load_si512(row.nearHalf)));
+                far = _mm512_add_epi32(far, _mm512_mullo_epi32(half, _mm512_load_si512(row.farHalf)));
+            }
+            second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(near)));
+            near = _mm512_alignr_epi32(far, near, 1);
+            if constexpr (kHalves) far = _mm512_alignr_epi32(zero, far, 1);
+            buf.error[kHistory + i] = e;
+            buf.row[kHistory + i] = rowOffset;
+            buf.dot[i] = dot;
+        }
+        bits.Put(BlockBits(buf.dot) >> (kBlock - n), n);
+
+        // The window of the block before: its pixels' next-row cells are complete.
+        if (window + kBlock + kKernelReachLeft <= int64_t{b}) {
+            WriteNextRow<kHalves>(set.next, buf, line, window, start, end, nextRowSum);
+            window += kBlock;
+        }
+    }
+    // The rest of the next row, with empty pixels after the end.
+    while (window < int64_t{end}) {
+        for (int32_t k = 0; k < kHistory; k += kBlock) {
+            _mm512_store_si512(buf.error + k, _mm512_load_si512(buf.error + k + kBlock));
+            _mm512_store_si512(buf.row + k, _mm512_load_si512(buf.row + k + kBlock));
+        }
+        _mm512_store_si512(buf.error + kHistory, zero);
+        _mm512_store_si512(buf.row + kHistory, _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
+        WriteNextRow<kHalves>(set.next, buf, line, window, start, end, nextRowSum);
+        window += kBlock;
+    }
+    // The current-row shares past the end stay in the line, where a later run
+    // of the row finds them.
+    alignas(64) uint32_t pending[2 * kBlock];
+    _mm512_store_si512(pending, near);
+    _mm512_store_si512(pending + kBlock, far);
+    uint32_t total = sum;
+    for (int32_t k = 0; k <= kKernelReachRight; ++k) {
+        line[end + k] = static_cast<int32_t>(static_cast<uint32_t>(line[end + k]) + total);
+        total += k == 0 ? next : k == 1 ? second : pending[k - 2];
+    }
+    bits.Finish();
 }
 
 }  // namespace
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseOnePlaneAvx512(const EngineTables& tables, const EngineRun& run,
                                                        RunHistory& history) {
-    Diffuse(tables, run, history, kGrayStandardRule, kStandardWindows);
+    Diffuse<kStandardTables.hasHalves>(tables, run, history, 0, kStandardTables);
 }
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseOnePlane1440Avx512(const EngineTables& tables, const EngineRun& run,
                                                            RunHistory& history) {
-    Diffuse(tables, run, history, kGrayFineRule, kFineWindows);
+    Diffuse<kFineTables.hasHalves>(tables, run, history, 1, kFineTables);
 }
 
 }  // namespace sontra52
