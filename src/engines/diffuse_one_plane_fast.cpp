@@ -27,6 +27,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <utility>
 
 #include "engines/diffuse_one_plane_steps.h"
 #include "engines/diffusion_jitter.h"
@@ -133,27 +134,32 @@ constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
 inline constexpr auto kStandardTables = MakeSetTables(kStandardKernels);
 inline constexpr auto kFineTables = MakeSetTables(kFineKernels);
 
-// The block buffers hold the errors and kernel rows of pixels b - 48 .. b + 15
-// for the block at b (its own pixels from kOwn on); a window of next-row cells
-// reads pixels from its first cell - 1 to its first cell + 36.
-constexpr int32_t kHistory = 48;
-constexpr int32_t kBuffer = kHistory + kBlock;
-constexpr int32_t kWindowPixel = kHistory - kKernelReachLeft - kBlock;  // the window's first cell's pixel
-static_assert(kWindowPixel >= 1 && kWindowPixel + kBlock + kKernelReachLeft <= kHistory);
+// A window of next-row cells reads the errors and kernels of pixels from its
+// first cell - 1 to its first cell + 36: three blocks, the window's first
+// cell being lane kWindowLane of the oldest.
+constexpr int32_t kWindowLane = 3 * kBlock - kKernelReachLeft - kBlock;
+static_assert(kWindowLane >= 1, "the carry of the window's first cell comes from the oldest block");
 
-struct alignas(64) BlockBuffers {
-    int32_t error[kBuffer];
-    int32_t row[kBuffer];  // kernel row byte offset; the kernel is row >> 8
-    uint8_t dot[kBlock];
-    int32_t step[kBlock];  // byte offset of the pixel's GrayStep
-    int32_t jitter[kBlock];
+// The errors (or kernels) of three consecutive blocks, oldest first.
+struct Blocks {
+    __m512i oldest, middle, newest;
 };
-static_assert(kGrayKernelRowBytes == 256, "the kernel is the row offset >> 8");
 
-SONTRA52_TARGET_AVX512 inline __m512i Kernels(const int32_t* rows) {
-    return _mm512_srli_epi32(_mm512_loadu_si512(rows), 8);
+// The 16 lanes from lane P of the three blocks on.
+template <int32_t P>
+SONTRA52_TARGET_AVX512 inline __m512i LanesFrom(const Blocks& b) {
+    static_assert(P >= 0 && P <= 2 * kBlock);
+    if constexpr (P == 2 * kBlock) {
+        return b.newest;
+    } else if constexpr (P >= kBlock) {
+        return _mm512_alignr_epi32(b.newest, b.middle, P - kBlock);
+    } else {
+        return _mm512_alignr_epi32(b.middle, b.oldest, P);
+    }
 }
 
+// The shares of 16 pixels for the weights `whole` (of e) and `half` (of
+// e >> 1) that each pixel's kernel has in the tables.
 SONTRA52_TARGET_AVX512 inline __m512i Share(__m512i error, __m512i kernels, const std::array<int32_t, kBlock>& whole,
                                             const std::array<int32_t, kBlock>& half, bool hasHalf) {
     __m512i s = _mm512_mullo_epi32(error, _mm512_permutexvar_epi32(kernels, _mm512_loadu_si512(whole.data())));
@@ -164,33 +170,42 @@ SONTRA52_TARGET_AVX512 inline __m512i Share(__m512i error, __m512i kernels, cons
     return s;
 }
 
-// Writes the next-row cells first .. first + 15 of the pixels in the buffers
-// (kWindowPixel is the first cell's pixel): cells before the run get their
-// taps added, cells of the run are set to their share and the carry plus the
-// taps of later pixels, cells at or after the end are left alone. sum carries
-// the taps' running sum from window to window.
-template <bool kHalves>
-SONTRA52_TARGET_AVX512 void WriteNextRow(const NextRowTables& t, const BlockBuffers& buf, int32_t* line, int64_t first,
+template <const NextRowTables& kT, bool kHalves, int32_t J>
+SONTRA52_TARGET_AVX512 inline __m512i TapChange(const Blocks& errors, const Blocks& kernels) {
+    constexpr int32_t p = kWindowLane - kT.offset[J];
+    return Share(LanesFrom<p>(errors), LanesFrom<p>(kernels), kT.whole[J], kT.half[J], kHalves && kT.hasHalf[J]);
+}
+
+// The changes of the taps' weights at every column where some kernel's change.
+template <const NextRowTables& kT, bool kHalves, std::size_t... J>
+SONTRA52_TARGET_AVX512 inline __m512i TapChanges(const Blocks& errors, const Blocks& kernels,
+                                                 std::index_sequence<J...>) {
+    __m512i t = _mm512_setzero_si512();
+    ((t = _mm512_add_epi32(t, TapChange<kT, kHalves, static_cast<int32_t>(J)>(errors, kernels))), ...);
+    return t;
+}
+
+// Writes the next-row cells first .. first + 15: cells before the run get
+// their taps added, cells of the run are set to their share and the carry
+// plus the taps of later pixels, cells at or after the end are left alone.
+// sum carries the taps' running sum from window to window.
+template <const NextRowTables& kT, bool kHalves>
+SONTRA52_TARGET_AVX512 void WriteNextRow(const Blocks& errors, const Blocks& kernels, int32_t* line, int64_t first,
                                          int64_t start, int64_t end, __m512i& sum) {
-    __m512i taps = _mm512_setzero_si512();
-    for (int32_t j = 0; j < t.count; ++j) {
-        const int32_t p = kWindowPixel - t.offset[static_cast<std::size_t>(j)];
-        taps = _mm512_add_epi32(
-            taps, Share(_mm512_loadu_si512(buf.error + p), Kernels(buf.row + p), t.whole[static_cast<std::size_t>(j)],
-                        t.half[static_cast<std::size_t>(j)], kHalves && t.hasHalf[static_cast<std::size_t>(j)]));
-    }
+    __m512i taps =
+        TapChanges<kT, kHalves>(errors, kernels, std::make_index_sequence<static_cast<std::size_t>(kT.count)>{});
     const __m512i zero = _mm512_setzero_si512();
     taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 15));
     taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 14));
     taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 12));
     taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 8));
     taps = _mm512_add_epi32(taps, sum);
-    sum = _mm512_permutexvar_epi32(_mm512_set1_epi32(15), taps);
+    sum = _mm512_permutexvar_epi32(_mm512_set1_epi32(kBlock - 1), taps);
 
-    const int32_t p = kWindowPixel;
     const __m512i own = _mm512_add_epi32(
-        Share(_mm512_loadu_si512(buf.error + p), Kernels(buf.row + p), t.centerWhole, t.centerHalf, kHalves),
-        Share(_mm512_loadu_si512(buf.error + p - 1), Kernels(buf.row + p - 1), t.carryWhole, t.carryHalf, kHalves));
+        Share(LanesFrom<kWindowLane>(errors), LanesFrom<kWindowLane>(kernels), kT.centerWhole, kT.centerHalf, kHalves),
+        Share(LanesFrom<kWindowLane - 1>(errors), LanesFrom<kWindowLane - 1>(kernels), kT.carryWhole, kT.carryHalf,
+              kHalves));
     const auto lanes = [&](int64_t until) {
         const int64_t n = until <= first ? 0 : until - first >= kBlock ? kBlock : until - first;
         return static_cast<__mmask16>((1u << n) - 1);
@@ -228,13 +243,6 @@ private:
     int32_t count_;
 };
 
-// The 16 dot flags of a block as bits, pixel 0 in bit 15.
-SONTRA52_TARGET_AVX512 inline uint32_t BlockBits(const uint8_t* dots) {
-    const auto mask = static_cast<uint32_t>(
-        _mm_test_epi8_mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dots)), _mm_set1_epi8(1)));
-    return static_cast<uint32_t>(simd::kBitReversal.of[mask & 0xFF]) << 8 | simd::kBitReversal.of[mask >> 8];
-}
-
 // The levels of a block's n pixels as 16-bit lanes, from the source as the
 // input step lays it out; reads only the run's bytes.
 SONTRA52_TARGET_AVX512 inline __m256i BlockSourceBytes(const uint8_t* source, int32_t inputStep, int32_t n) {
@@ -253,9 +261,53 @@ int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
     return inputStep == 1 ? pixels / 2 : inputStep == -1 ? 2 * pixels : pixels;
 }
 
-template <bool kHalves, std::size_t N>
-SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history, int32_t rule,
-                                    const SetTables<N>& set) {
+// Whether the pixel gets a dot (c >= threshold), and with it the error's
+// level, the next cell's share and the kernel: conditional moves, since the
+// dot follows the image and a branch on it would miss a third of the time.
+inline void DecideDot(int32_t c, int32_t threshold, const GrayStep& s, uint8_t& dot, int32_t& level, int32_t& nextShare,
+                      int32_t& rowOffset) {
+    asm("cmpl %[threshold], %[c]\n\t"
+        "setge %[dot]\n\t"
+        "cmovgel %[dotLevel], %[level]\n\t"
+        "cmovgel %[dotShare], %[nextShare]\n\t"
+        "cmovgel %[dotRow], %[rowOffset]"
+        : [dot] "=&qm"(dot), [level] "+r"(level), [nextShare] "+r"(nextShare), [rowOffset] "+r"(rowOffset)
+        : [c] "r"(c), [threshold] "rm"(threshold), [dotLevel] "m"(s.dotLevel), [dotShare] "m"(s.nextShare[1]),
+          [dotRow] "m"(s.kernelRow[1])
+        : "cc");
+}
+
+// What the serial step reads per pixel of a block: the byte offset of its
+// GrayStep (level x 64 + parity x 32) and its jitter. Prepared a block ahead,
+// so the step's loads never wait for the vector stores.
+struct alignas(64) BlockInputs {
+    int32_t step[kBlock];
+    int32_t jitter[kBlock];
+};
+
+SONTRA52_TARGET_AVX512 inline void PrepareBlock(const uint16_t* levelWords, const uint8_t* source, int32_t inputStep,
+                                                int32_t n, const int32_t* matrix, BlockInputs& out) {
+    // Levels index 256 entries: only their low byte counts.
+    const __m512i levels =
+        _mm512_and_si512(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(simd::LookupWords(
+                             levelWords, _mm512_zextsi256_si512(BlockSourceBytes(source, inputStep, n))))),
+                         _mm512_set1_epi32(0xFF));
+    const __m512i v = _mm512_loadu_si512(matrix);
+    const __m512i parity = _mm512_and_si512(v, _mm512_set1_epi32(1));
+    _mm512_store_si512(out.step, _mm512_or_si512(_mm512_slli_epi32(levels, 6), _mm512_slli_epi32(parity, 5)));
+    const __m512i low = _mm512_and_si512(v, _mm512_set1_epi32(0xFF));
+    __m512i jitter = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(low, _mm512_set1_epi32(128)),
+                                             _mm512_set1_epi32(20), _mm512_set1_epi32(-20));
+    jitter = _mm512_mask_mov_epi32(jitter, _mm512_cmplt_epi32_mask(low, _mm512_set1_epi32(8)), _mm512_set1_epi32(24));
+    jitter =
+        _mm512_mask_mov_epi32(jitter, _mm512_cmpge_epi32_mask(low, _mm512_set1_epi32(248)), _mm512_set1_epi32(-24));
+    _mm512_store_si512(out.jitter, jitter);
+}
+
+template <const auto& kSet>
+SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history,
+                                    int32_t rule) {
+    constexpr bool kHalves = kSet.hasHalves;
     const uint32_t start = run.start;
     const uint32_t end = start + run.count;
     int32_t* const line = tables.errorLines[0];
@@ -265,15 +317,9 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     simd::UnwrapMatrixRow(tables, run.row, 0, matrix);
     const uint32_t columnMask = static_cast<uint32_t>(tables.matrixWidth) - 1;
     const auto* steps = reinterpret_cast<const char*>(tables.grayStep[rule]);
-    const auto* rows = reinterpret_cast<const char*>(set.rows.data());
-    // Levels as 16-bit words (only their low byte counts, as in the tables' 256 entries).
+    const auto* rows = reinterpret_cast<const char*>(kSet.rows.data());
     const auto* levelWords = reinterpret_cast<const uint16_t*>(tables.levels);
-
-    BlockBuffers buf;
-    for (int32_t i = 0; i < kBuffer; ++i) {
-        buf.error[i] = 0;
-        buf.row[i] = kGrayZeroKernel * kGrayKernelRowBytes;
-    }
+    const int32_t inputStep = tables.inputStep;
     BitWriter bits(run.destination, run.bitOffset);
     const uint8_t* source = run.source;
 
@@ -282,57 +328,53 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     // cells (without this pixel's), and those of the cells beyond in vectors.
     int32_t cell = line[start];
     uint32_t sum = 0, next = 0, second = 0;
-    __m512i near = _mm512_setzero_si512(), far = _mm512_setzero_si512();
-    __m512i nextRowSum = _mm512_setzero_si512();
     const __m512i zero = _mm512_setzero_si512();
+    const __m512i emptyKernel = _mm512_set1_epi32(kGrayZeroKernel);
+    __m512i near = zero, far = zero;
+    // The errors and kernels of the last three blocks, for the next row.
+    Blocks errors{zero, zero, zero}, kernels{emptyKernel, emptyKernel, emptyKernel};
+    __m512i nextRowSum = zero;
+    int64_t window = int64_t{start} - kKernelReachLeft;
+    const auto nextRow = [&] {
+        WriteNextRow<kSet.next, kHalves>(errors, kernels, line, window, start, end, nextRowSum);
+        window += kBlock;
+    };
+    const auto blockPixels = [&](uint32_t b) {
+        return end - b < static_cast<uint32_t>(kBlock) ? static_cast<int32_t>(end - b) : kBlock;
+    };
 
-    const int64_t firstWindow = int64_t{start} - kKernelReachLeft;
-    int64_t window = firstWindow;
-    for (uint32_t b = start; b < end; b += kBlock) {
-        const int32_t n = end - b < static_cast<uint32_t>(kBlock) ? static_cast<int32_t>(end - b) : kBlock;
-        // The history moves on by one block; a short last block leaves the empty kernel behind it.
-        for (int32_t k = 0; k < kHistory; k += kBlock) {
-            _mm512_store_si512(buf.error + k, _mm512_load_si512(buf.error + k + kBlock));
-            _mm512_store_si512(buf.row + k, _mm512_load_si512(buf.row + k + kBlock));
+    BlockInputs inputs[2];
+    if (start < end)
+        PrepareBlock(levelWords, source, inputStep, blockPixels(start), matrix.value + (start & columnMask), inputs[0]);
+    int32_t slot = 0;
+    for (uint32_t b = start; b < end; b += kBlock, slot ^= 1) {
+        const int32_t n = blockPixels(b);
+        source += SourceBytes(inputStep, n);
+        if (b + kBlock < end) {
+            const uint32_t nb = b + kBlock;
+            PrepareBlock(levelWords, source, inputStep, blockPixels(nb), matrix.value + (nb & columnMask),
+                         inputs[slot ^ 1]);
         }
-        if (n < kBlock) {
-            _mm512_store_si512(buf.error + kHistory, zero);
-            _mm512_store_si512(buf.row + kHistory, _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
-        }
-
-        // Per pixel: its GrayStep (level x 2 + parity) and its jitter.
-        const __m512i levels =
-            _mm512_and_si512(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(simd::LookupWords(
-                                 levelWords, _mm512_zextsi256_si512(BlockSourceBytes(source, tables.inputStep, n))))),
-                             _mm512_set1_epi32(0xFF));
-        source += SourceBytes(tables.inputStep, n);
-        const __m512i v = _mm512_loadu_si512(matrix.value + (b & columnMask));
-        const __m512i parity = _mm512_and_si512(v, _mm512_set1_epi32(1));
-        _mm512_store_si512(buf.step, _mm512_or_si512(_mm512_slli_epi32(levels, 6), _mm512_slli_epi32(parity, 5)));
-        const __m512i low = _mm512_and_si512(v, _mm512_set1_epi32(0xFF));
-        __m512i jitter = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(low, _mm512_set1_epi32(128)),
-                                                 _mm512_set1_epi32(20), _mm512_set1_epi32(-20));
-        jitter =
-            _mm512_mask_mov_epi32(jitter, _mm512_cmplt_epi32_mask(low, _mm512_set1_epi32(8)), _mm512_set1_epi32(24));
-        jitter =
-            _mm512_mask_mov_epi32(jitter, _mm512_cmpge_epi32_mask(low, _mm512_set1_epi32(248)), _mm512_set1_epi32(-24));
-        _mm512_store_si512(buf.jitter, jitter);
-
+        const BlockInputs& in = inputs[slot];
         int32_t* cells = line + b;
+        __m512i blockErrors = zero, blockRows = _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes);
+        uint32_t dots = 0;
         for (int32_t i = 0; i < n; ++i) {
-            const GrayStep& s = *reinterpret_cast<const GrayStep*>(steps + buf.step[i]);
+            const GrayStep& s = *reinterpret_cast<const GrayStep*>(steps + in.step[i]);
             const int32_t c = cell >> 5;
-            const bool dot = c >= s.threshold + buf.jitter[i];
-            const int32_t e = c + (dot ? s.dotLevel : s.noDotLevel);
-            const int32_t nextShare = dot ? s.nextShare[1] : s.nextShare[0];
-            const int32_t rowOffset = dot ? s.kernelRow[1] : s.kernelRow[0];
+            const int32_t threshold = s.threshold + in.jitter[i];
+            int32_t level = s.noDotLevel, nextShare = s.nextShare[0], rowOffset = s.kernelRow[0];
+            uint8_t dot;
+            DecideDot(c, threshold, s, dot, level, nextShare, rowOffset);
+            const int32_t e = c + level;
             const auto& row = *reinterpret_cast<const KernelRow*>(rows + rowOffset);
             const uint32_t upToNext = sum + next;
             const auto share = static_cast<uint32_t>(nextShare * e);
             cell = static_cast<int32_t>(static_cast<uint32_t>(cells[i + 1]) + upToNext + share);
             sum = upToNext + share;
             next = second + static_cast<uint32_t>(row.second * e);
-            near = _mm512_add_epi32(near, _mm512_mullo_epi32(_mm512_set1_epi32(e), _mm512_load_si512(row.near)));
+            const __m512i error = _mm512_set1_epi32(e);
+            near = _mm512_add_epi32(near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));
             if constexpr (kHalves) {
                 const __m512i half = _mm512_set1_epi32(e >> 1);
                 near = _mm512_add_epi32(near, _mm512_mullo_epi32(half, _mm512_load_si512(row.nearHalf)));
@@ -341,28 +383,21 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
             second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(near)));
             near = _mm512_alignr_epi32(far, near, 1);
             if constexpr (kHalves) far = _mm512_alignr_epi32(zero, far, 1);
-            buf.error[kHistory + i] = e;
-            buf.row[kHistory + i] = rowOffset;
-            buf.dot[i] = dot;
+            const auto lane = static_cast<__mmask16>(1u << i);
+            blockErrors = _mm512_mask_mov_epi32(blockErrors, lane, error);
+            blockRows = _mm512_mask_set1_epi32(blockRows, lane, rowOffset);
+            dots = dots * 2 + dot;
         }
-        bits.Put(BlockBits(buf.dot) >> (kBlock - n), n);
-
-        // The window of the block before: its pixels' next-row cells are complete.
-        if (window + kBlock + kKernelReachLeft <= int64_t{b}) {
-            WriteNextRow<kHalves>(set.next, buf, line, window, start, end, nextRowSum);
-            window += kBlock;
-        }
+        bits.Put(dots, n);
+        errors = {errors.middle, errors.newest, blockErrors};
+        kernels = {kernels.middle, kernels.newest, _mm512_srli_epi32(blockRows, 8)};
+        nextRow();
     }
     // The rest of the next row, with empty pixels after the end.
     while (window < int64_t{end}) {
-        for (int32_t k = 0; k < kHistory; k += kBlock) {
-            _mm512_store_si512(buf.error + k, _mm512_load_si512(buf.error + k + kBlock));
-            _mm512_store_si512(buf.row + k, _mm512_load_si512(buf.row + k + kBlock));
-        }
-        _mm512_store_si512(buf.error + kHistory, zero);
-        _mm512_store_si512(buf.row + kHistory, _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
-        WriteNextRow<kHalves>(set.next, buf, line, window, start, end, nextRowSum);
-        window += kBlock;
+        errors = {errors.middle, errors.newest, zero};
+        kernels = {kernels.middle, kernels.newest, emptyKernel};
+        nextRow();
     }
     // The current-row shares past the end stay in the line, where a later run
     // of the row finds them.
@@ -381,12 +416,12 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseOnePlaneAvx512(const EngineTables& tables, const EngineRun& run,
                                                        RunHistory& history) {
-    Diffuse<kStandardTables.hasHalves>(tables, run, history, 0, kStandardTables);
+    Diffuse<kStandardTables>(tables, run, history, 0);
 }
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseOnePlane1440Avx512(const EngineTables& tables, const EngineRun& run,
                                                            RunHistory& history) {
-    Diffuse<kFineTables.hasHalves>(tables, run, history, 1, kFineTables);
+    Diffuse<kFineTables>(tables, run, history, 1);
 }
 
 }  // namespace sontra52
