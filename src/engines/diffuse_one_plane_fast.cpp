@@ -185,36 +185,58 @@ SONTRA52_TARGET_AVX512 inline __m512i TapChanges(const Blocks& errors, const Blo
     return t;
 }
 
-// Writes the next-row cells first .. first + 15: cells before the run get
+#define SONTRA52_INLINE_AVX512 SONTRA52_TARGET_AVX512 __attribute__((always_inline)) inline
+
+// One window of next-row cells, worked out in steps so that the serial
+// pixels of a block can carry it along: step s < count adds the tap change
+// at one column, step count the pixels' own shares and carries; Write then
+// sums the taps across the cells and stores them. Cells before the run get
 // their taps added, cells of the run are set to their share and the carry
 // plus the taps of later pixels, cells at or after the end are left alone.
-// sum carries the taps' running sum from window to window.
 template <const NextRowTables& kT, bool kHalves>
-SONTRA52_TARGET_AVX512 void WriteNextRow(const Blocks& errors, const Blocks& kernels, int32_t* line, int64_t first,
-                                         int64_t start, int64_t end, __m512i& sum) {
-    __m512i taps =
-        TapChanges<kT, kHalves>(errors, kernels, std::make_index_sequence<static_cast<std::size_t>(kT.count)>{});
-    const __m512i zero = _mm512_setzero_si512();
-    taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 15));
-    taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 14));
-    taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 12));
-    taps = _mm512_add_epi32(taps, _mm512_alignr_epi32(taps, zero, 8));
-    taps = _mm512_add_epi32(taps, sum);
-    sum = _mm512_permutexvar_epi32(_mm512_set1_epi32(kBlock - 1), taps);
+struct NextRowWindow {
+    static constexpr int32_t kSteps = kT.count + 1;
+    Blocks errors, kernels;
+    __m512i taps, own;
 
-    const __m512i own = _mm512_add_epi32(
-        Share(LanesFrom<kWindowLane>(errors), LanesFrom<kWindowLane>(kernels), kT.centerWhole, kT.centerHalf, kHalves),
-        Share(LanesFrom<kWindowLane - 1>(errors), LanesFrom<kWindowLane - 1>(kernels), kT.carryWhole, kT.carryHalf,
-              kHalves));
-    const auto lanes = [&](int64_t until) {
-        const int64_t n = until <= first ? 0 : until - first >= kBlock ? kBlock : until - first;
-        return static_cast<__mmask16>((1u << n) - 1);
-    };
-    const __mmask16 before = lanes(start), written = lanes(end);
-    int32_t* cells = line + first;
-    const __m512i old = _mm512_maskz_loadu_epi32(written, cells);
-    _mm512_mask_storeu_epi32(cells, written, _mm512_add_epi32(_mm512_mask_blend_epi32(before, own, old), taps));
-}
+    template <int32_t S>
+    SONTRA52_INLINE_AVX512 void Step() {
+        if constexpr (S < kT.count) {
+            taps = _mm512_add_epi32(taps, TapChange<kT, kHalves, S>(errors, kernels));
+        } else if constexpr (S == kT.count) {
+            own = _mm512_add_epi32(Share(LanesFrom<kWindowLane>(errors), LanesFrom<kWindowLane>(kernels),
+                                         kT.centerWhole, kT.centerHalf, kHalves),
+                                   Share(LanesFrom<kWindowLane - 1>(errors), LanesFrom<kWindowLane - 1>(kernels),
+                                         kT.carryWhole, kT.carryHalf, kHalves));
+        }
+    }
+
+    template <std::size_t... S>
+    SONTRA52_INLINE_AVX512 void Steps(std::index_sequence<S...>) {
+        (Step<static_cast<int32_t>(S)>(), ...);
+    }
+
+    // The window's first cell is first; sum carries the taps' running sum
+    // from window to window.
+    SONTRA52_INLINE_AVX512 void Write(int32_t* line, int64_t first, int64_t start, int64_t end, __m512i& sum) {
+        const __m512i zero = _mm512_setzero_si512();
+        __m512i t = taps;
+        t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 15));
+        t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 14));
+        t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 12));
+        t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 8));
+        t = _mm512_add_epi32(t, sum);
+        sum = _mm512_permutexvar_epi32(_mm512_set1_epi32(kBlock - 1), t);
+        const auto lanes = [&](int64_t until) {
+            const int64_t n = until <= first ? 0 : until - first >= kBlock ? kBlock : until - first;
+            return static_cast<__mmask16>((1u << n) - 1);
+        };
+        const __mmask16 before = lanes(start), written = lanes(end);
+        int32_t* cells = line + first;
+        const __m512i old = _mm512_maskz_loadu_epi32(written, cells);
+        _mm512_mask_storeu_epi32(cells, written, _mm512_add_epi32(_mm512_mask_blend_epi32(before, own, old), t));
+    }
+};
 
 // The run's bits, first pixel in the most significant bit, after the kept top
 // bits of the first byte.
@@ -277,16 +299,17 @@ inline void DecideDot(int32_t c, int32_t threshold, const GrayStep& s, uint8_t& 
         : "cc");
 }
 
-// What the serial step reads per pixel of a block: the byte offset of its
-// GrayStep (level x 64 + parity x 32) and its jitter. Prepared a block ahead,
-// so the step's loads never wait for the vector stores.
+// What the serial step reads per pixel of a block: its GrayStep (level and
+// parity) and its jitter. Prepared a block ahead, so the step's loads never
+// wait for the vector stores.
 struct alignas(64) BlockInputs {
-    int32_t step[kBlock];
+    const GrayStep* step[kBlock];
     int32_t jitter[kBlock];
 };
 
-SONTRA52_TARGET_AVX512 inline void PrepareBlock(const uint16_t* levelWords, const uint8_t* source, int32_t inputStep,
-                                                int32_t n, const int32_t* matrix, BlockInputs& out) {
+SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uint16_t* levelWords,
+                                                const uint8_t* source, int32_t inputStep, int32_t n,
+                                                const int32_t* matrix, BlockInputs& out) {
     // Levels index 256 entries: only their low byte counts.
     const __m512i levels =
         _mm512_and_si512(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(simd::LookupWords(
@@ -294,7 +317,12 @@ SONTRA52_TARGET_AVX512 inline void PrepareBlock(const uint16_t* levelWords, cons
                          _mm512_set1_epi32(0xFF));
     const __m512i v = _mm512_loadu_si512(matrix);
     const __m512i parity = _mm512_and_si512(v, _mm512_set1_epi32(1));
-    _mm512_store_si512(out.step, _mm512_or_si512(_mm512_slli_epi32(levels, 6), _mm512_slli_epi32(parity, 5)));
+    const __m512i offsets = _mm512_or_si512(_mm512_slli_epi32(levels, 6), _mm512_slli_epi32(parity, 5));
+    const __m512i base = _mm512_set1_epi64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(steps)));
+    auto* pointers = reinterpret_cast<__m512i*>(out.step);
+    _mm512_store_si512(pointers, _mm512_add_epi64(base, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(offsets))));
+    _mm512_store_si512(pointers + 1,
+                       _mm512_add_epi64(base, _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(offsets, 1))));
     const __m512i low = _mm512_and_si512(v, _mm512_set1_epi32(0xFF));
     __m512i jitter = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(low, _mm512_set1_epi32(128)),
                                              _mm512_set1_epi32(20), _mm512_set1_epi32(-20));
@@ -304,10 +332,89 @@ SONTRA52_TARGET_AVX512 inline void PrepareBlock(const uint16_t* levelWords, cons
     _mm512_store_si512(out.jitter, jitter);
 }
 
+// The errors and kernel rows of the last blocks, block m in slot m mod 8. A
+// block's next-row window is worked out two blocks later, when the block's
+// stores are long done.
+struct alignas(64) BlockRing {
+    static constexpr int32_t kSlots = 8;
+    int32_t error[kSlots * kBlock];
+    int32_t row[kSlots * kBlock];
+
+    int32_t* Errors(int64_t block) { return error + (block & (kSlots - 1)) * kBlock; }
+    int32_t* Rows(int64_t block) { return row + (block & (kSlots - 1)) * kBlock; }
+
+    SONTRA52_TARGET_AVX512 void Empty(int64_t block) {
+        _mm512_store_si512(Errors(block), _mm512_setzero_si512());
+        _mm512_store_si512(Rows(block), _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
+    }
+
+    // Blocks block - 2 .. block, as errors and kernels.
+    SONTRA52_INLINE_AVX512 void Load(int64_t block, Blocks& errors, Blocks& kernels) {
+        errors = {_mm512_load_si512(Errors(block - 2)), _mm512_load_si512(Errors(block - 1)),
+                  _mm512_load_si512(Errors(block))};
+        kernels = {_mm512_srli_epi32(_mm512_load_si512(Rows(block - 2)), 8),
+                   _mm512_srli_epi32(_mm512_load_si512(Rows(block - 1)), 8),
+                   _mm512_srli_epi32(_mm512_load_si512(Rows(block)), 8)};
+    }
+};
+static_assert(kGrayKernelRowBytes == 256, "the kernel is the row offset >> 8");
+
+// The state of the chain from pixel to pixel: the pixel's cell with all its
+// shares, the running sum of the current-row differences up to it, the
+// differences of the next two cells (without this pixel's), those of the
+// cells beyond in vectors, and the block's dots so far.
+struct Chain {
+    int32_t cell;
+    uint32_t sum, next, second, dots;
+    __m512i near, far;
+};
+
+template <const auto& kSet>
+SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, const BlockInputs& in, int32_t i, const int32_t* cells, int32_t* errorsOut,
+                                  int32_t* rowsOut, const char* rows) {
+    const GrayStep& s = *in.step[i];
+    const int32_t c = ch.cell >> 5;
+    const int32_t threshold = s.threshold + in.jitter[i];
+    int32_t level = s.noDotLevel, nextShare = s.nextShare[0], rowOffset = s.kernelRow[0];
+    uint8_t dot;
+    DecideDot(c, threshold, s, dot, level, nextShare, rowOffset);
+    const int32_t e = c + level;
+    const auto& row = *reinterpret_cast<const KernelRow*>(rows + rowOffset);
+    const uint32_t upToNext = ch.sum + ch.next;
+    const auto share = static_cast<uint32_t>(nextShare * e);
+    ch.cell = static_cast<int32_t>(static_cast<uint32_t>(cells[i + 1]) + upToNext + share);
+    ch.sum = upToNext + share;
+    ch.next = ch.second + static_cast<uint32_t>(row.second * e);
+    const __m512i error = _mm512_set1_epi32(e);
+    ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));
+    if constexpr (kSet.hasHalves) {
+        const __m512i half = _mm512_set1_epi32(e >> 1);
+        ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(half, _mm512_load_si512(row.nearHalf)));
+        ch.far = _mm512_add_epi32(ch.far, _mm512_mullo_epi32(half, _mm512_load_si512(row.farHalf)));
+    }
+    ch.second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(ch.near)));
+    ch.near = _mm512_alignr_epi32(ch.far, ch.near, 1);
+    if constexpr (kSet.hasHalves) ch.far = _mm512_alignr_epi32(_mm512_setzero_si512(), ch.far, 1);
+    errorsOut[i] = e;
+    rowsOut[i] = rowOffset;
+    ch.dots = ch.dots * 2 + dot;
+}
+
+// A whole block, with a step of a next-row window after each pixel, so the
+// vector work fills the time the chain leaves free.
+template <const auto& kSet, typename Window, std::size_t... I>
+SONTRA52_INLINE_AVX512 void FullBlock(Chain& ch, const BlockInputs& in, const int32_t* cells, int32_t* errorsOut,
+                                      int32_t* rowsOut, const char* rows, Window* window, std::index_sequence<I...>) {
+    ((Pixel<kSet>(ch, in, static_cast<int32_t>(I), cells, errorsOut, rowsOut, rows),
+      window == nullptr ? void() : window->template Step<static_cast<int32_t>(I)>()),
+     ...);
+}
+
 template <const auto& kSet>
 SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history,
                                     int32_t rule) {
-    constexpr bool kHalves = kSet.hasHalves;
+    using Window = NextRowWindow<kSet.next, kSet.hasHalves>;
+    static_assert(Window::kSteps <= kBlock, "a block carries one window");
     const uint32_t start = run.start;
     const uint32_t end = start + run.count;
     int32_t* const line = tables.errorLines[0];
@@ -316,98 +423,78 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     simd::UnwrappedRow matrix;
     simd::UnwrapMatrixRow(tables, run.row, 0, matrix);
     const uint32_t columnMask = static_cast<uint32_t>(tables.matrixWidth) - 1;
-    const auto* steps = reinterpret_cast<const char*>(tables.grayStep[rule]);
+    const GrayStep* const steps = &tables.grayStep[rule][0][0];
     const auto* rows = reinterpret_cast<const char*>(kSet.rows.data());
     const auto* levelWords = reinterpret_cast<const uint16_t*>(tables.levels);
     const int32_t inputStep = tables.inputStep;
     BitWriter bits(run.destination, run.bitOffset);
     const uint8_t* source = run.source;
 
-    // The chain's state: the pixel's cell with all its shares, the running sum
-    // of the current-row differences up to it, the differences of the next two
-    // cells (without this pixel's), and those of the cells beyond in vectors.
-    int32_t cell = line[start];
-    uint32_t sum = 0, next = 0, second = 0;
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i emptyKernel = _mm512_set1_epi32(kGrayZeroKernel);
-    __m512i near = zero, far = zero;
-    // The errors and kernels of the last three blocks, for the next row.
-    Blocks errors{zero, zero, zero}, kernels{emptyKernel, emptyKernel, emptyKernel};
+    Chain ch{line[start], 0, 0, 0, 0, zero, zero};
+    BlockRing ring;
+    for (int64_t m = 0; m < BlockRing::kSlots; ++m) ring.Empty(m);
     __m512i nextRowSum = zero;
-    int64_t window = int64_t{start} - kKernelReachLeft;
-    const auto nextRow = [&] {
-        WriteNextRow<kSet.next, kHalves>(errors, kernels, line, window, start, end, nextRowSum);
-        window += kBlock;
-    };
+    int64_t windowFirst = int64_t{start} - kKernelReachLeft;  // first cell of the next window to write
+    int64_t windowBlock = 0;                                  // its block
     const auto blockPixels = [&](uint32_t b) {
         return end - b < static_cast<uint32_t>(kBlock) ? static_cast<int32_t>(end - b) : kBlock;
     };
 
     BlockInputs inputs[2];
-    if (start < end)
-        PrepareBlock(levelWords, source, inputStep, blockPixels(start), matrix.value + (start & columnMask), inputs[0]);
-    int32_t slot = 0;
-    for (uint32_t b = start; b < end; b += kBlock, slot ^= 1) {
+    if (start < end) {
+        PrepareBlock(steps, levelWords, source, inputStep, blockPixels(start), matrix.value + (start & columnMask),
+                     inputs[0]);
+    }
+    int64_t block = 0;
+    for (uint32_t b = start; b < end; b += kBlock, ++block) {
         const int32_t n = blockPixels(b);
         source += SourceBytes(inputStep, n);
         if (b + kBlock < end) {
             const uint32_t nb = b + kBlock;
-            PrepareBlock(levelWords, source, inputStep, blockPixels(nb), matrix.value + (nb & columnMask),
-                         inputs[slot ^ 1]);
+            PrepareBlock(steps, levelWords, source, inputStep, blockPixels(nb), matrix.value + (nb & columnMask),
+                         inputs[(block + 1) & 1]);
         }
-        const BlockInputs& in = inputs[slot];
-        int32_t* cells = line + b;
-        __m512i blockErrors = zero, blockRows = _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes);
-        uint32_t dots = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            const GrayStep& s = *reinterpret_cast<const GrayStep*>(steps + in.step[i]);
-            const int32_t c = cell >> 5;
-            const int32_t threshold = s.threshold + in.jitter[i];
-            int32_t level = s.noDotLevel, nextShare = s.nextShare[0], rowOffset = s.kernelRow[0];
-            uint8_t dot;
-            DecideDot(c, threshold, s, dot, level, nextShare, rowOffset);
-            const int32_t e = c + level;
-            const auto& row = *reinterpret_cast<const KernelRow*>(rows + rowOffset);
-            const uint32_t upToNext = sum + next;
-            const auto share = static_cast<uint32_t>(nextShare * e);
-            cell = static_cast<int32_t>(static_cast<uint32_t>(cells[i + 1]) + upToNext + share);
-            sum = upToNext + share;
-            next = second + static_cast<uint32_t>(row.second * e);
-            const __m512i error = _mm512_set1_epi32(e);
-            near = _mm512_add_epi32(near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));
-            if constexpr (kHalves) {
-                const __m512i half = _mm512_set1_epi32(e >> 1);
-                near = _mm512_add_epi32(near, _mm512_mullo_epi32(half, _mm512_load_si512(row.nearHalf)));
-                far = _mm512_add_epi32(far, _mm512_mullo_epi32(half, _mm512_load_si512(row.farHalf)));
-            }
-            second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(near)));
-            near = _mm512_alignr_epi32(far, near, 1);
-            if constexpr (kHalves) far = _mm512_alignr_epi32(zero, far, 1);
-            const auto lane = static_cast<__mmask16>(1u << i);
-            blockErrors = _mm512_mask_mov_epi32(blockErrors, lane, error);
-            blockRows = _mm512_mask_set1_epi32(blockRows, lane, rowOffset);
-            dots = dots * 2 + dot;
+        const BlockInputs& in = inputs[block & 1];
+        const int32_t* cells = line + b;
+        if (n < kBlock) ring.Empty(block);
+        int32_t* errorsOut = ring.Errors(block);
+        int32_t* rowsOut = ring.Rows(block);
+        ch.dots = 0;
+        if (n == kBlock && block >= 2) {
+            Window window{};
+            ring.Load(windowBlock, window.errors, window.kernels);
+            FullBlock<kSet>(ch, in, cells, errorsOut, rowsOut, rows, &window, std::make_index_sequence<kBlock>{});
+            window.Write(line, windowFirst, start, end, nextRowSum);
+            windowFirst += kBlock;
+            ++windowBlock;
+        } else if (n == kBlock) {
+            FullBlock<kSet>(ch, in, cells, errorsOut, rowsOut, rows, static_cast<Window*>(nullptr),
+                            std::make_index_sequence<kBlock>{});
+        } else {
+            for (int32_t i = 0; i < n; ++i) Pixel<kSet>(ch, in, i, cells, errorsOut, rowsOut, rows);
         }
-        bits.Put(dots, n);
-        errors = {errors.middle, errors.newest, blockErrors};
-        kernels = {kernels.middle, kernels.newest, _mm512_srli_epi32(blockRows, 8)};
-        nextRow();
+        bits.Put(ch.dots, n);
     }
-    // The rest of the next row, with empty pixels after the end.
-    while (window < int64_t{end}) {
-        errors = {errors.middle, errors.newest, zero};
-        kernels = {kernels.middle, kernels.newest, emptyKernel};
-        nextRow();
+    // The rest of the next row, with empty blocks after the end.
+    while (windowFirst < int64_t{end}) {
+        if (windowBlock >= block) ring.Empty(windowBlock);
+        Window window{};
+        ring.Load(windowBlock, window.errors, window.kernels);
+        window.Steps(std::make_index_sequence<Window::kSteps>{});
+        window.Write(line, windowFirst, start, end, nextRowSum);
+        windowFirst += kBlock;
+        ++windowBlock;
     }
     // The current-row shares past the end stay in the line, where a later run
     // of the row finds them.
     alignas(64) uint32_t pending[2 * kBlock];
-    _mm512_store_si512(pending, near);
-    _mm512_store_si512(pending + kBlock, far);
-    uint32_t total = sum;
+    _mm512_store_si512(pending, ch.near);
+    _mm512_store_si512(pending + kBlock, ch.far);
+    uint32_t total = ch.sum;
     for (int32_t k = 0; k <= kKernelReachRight; ++k) {
         line[end + k] = static_cast<int32_t>(static_cast<uint32_t>(line[end + k]) + total);
-        total += k == 0 ? next : k == 1 ? second : pending[k - 2];
+        total += k == 0 ? ch.next : k == 1 ? ch.second : pending[k - 2];
     }
     bits.Finish();
 }
