@@ -286,15 +286,15 @@ int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
 // Whether the pixel gets a dot (c >= threshold), and with it the error's
 // level, the next cell's share and the kernel: conditional moves, since the
 // dot follows the image and a branch on it would miss a third of the time.
-inline void DecideDot(int32_t c, int32_t threshold, const GrayStep& s, uint8_t& dot, int32_t& level, int32_t& nextShare,
-                      int32_t& rowOffset) {
+inline void DecideDot(int32_t c, int32_t threshold, const GrayStep& s, uint8_t* dot, int32_t& level, int32_t& nextShare,
+                      uint64_t& rowOffset) {
     asm("cmpl %[threshold], %[c]\n\t"
         "setge %[dot]\n\t"
         "cmovgel %[dotLevel], %[level]\n\t"
         "cmovgel %[dotShare], %[nextShare]\n\t"
-        "cmovgel %[dotRow], %[rowOffset]"
-        : [dot] "=&qm"(dot), [level] "+r"(level), [nextShare] "+r"(nextShare), [rowOffset] "+r"(rowOffset)
-        : [c] "r"(c), [threshold] "rm"(threshold), [dotLevel] "m"(s.dotLevel), [dotShare] "m"(s.nextShare[1]),
+        "cmovgel %[dotRow], %k[rowOffset]"
+        : [dot] "=m"(*dot), [level] "+r"(level), [nextShare] "+r"(nextShare), [rowOffset] "+r"(rowOffset)
+        : [c] "r"(c), [threshold] "r"(threshold), [dotLevel] "m"(s.dotLevel), [dotShare] "m"(s.nextShare[1]),
           [dotRow] "m"(s.kernelRow[1])
         : "cc");
 }
@@ -337,11 +337,22 @@ SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uin
 // stores are long done.
 struct alignas(64) BlockRing {
     static constexpr int32_t kSlots = 8;
+    // Each slot's rows and dots lie at a fixed distance from its errors.
+    static constexpr int32_t kRows = kSlots * kBlock;
+    static constexpr int32_t kDots = 2 * kSlots * kBlock;
     int32_t error[kSlots * kBlock];
     int32_t row[kSlots * kBlock];
+    uint8_t dot[kSlots * kBlock * 4];  // a block's dots, its last pixel first, in 16 of its 64 bytes
 
     int32_t* Errors(int64_t block) { return error + (block & (kSlots - 1)) * kBlock; }
-    int32_t* Rows(int64_t block) { return row + (block & (kSlots - 1)) * kBlock; }
+    int32_t* Rows(int64_t block) { return Errors(block) + kRows; }
+    uint8_t* Dots(int64_t block) { return reinterpret_cast<uint8_t*>(Errors(block) + kDots); }
+
+    // The dots of a block of n pixels, the first in bit n - 1.
+    SONTRA52_TARGET_AVX512 uint32_t DotBits(int64_t block, int32_t n) {
+        const __m128i dots = _mm_load_si128(reinterpret_cast<const __m128i*>(Dots(block)));
+        return static_cast<uint32_t>(_mm_test_epi8_mask(dots, _mm_set1_epi8(1))) >> (kBlock - n);
+    }
 
     SONTRA52_TARGET_AVX512 void Empty(int64_t block) {
         _mm512_store_si512(Errors(block), _mm512_setzero_si512());
@@ -362,22 +373,24 @@ static_assert(kGrayKernelRowBytes == 256, "the kernel is the row offset >> 8");
 // The state of the chain from pixel to pixel: the pixel's cell with all its
 // shares, the running sum of the current-row differences up to it, the
 // differences of the next two cells (without this pixel's), those of the
-// cells beyond in vectors, and the block's dots so far.
+// cells beyond in vectors.
 struct Chain {
     int32_t cell;
-    uint32_t sum, next, second, dots;
+    uint32_t sum, next, second;
     __m512i near, far;
 };
 
 template <const auto& kSet>
-SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, const BlockInputs& in, int32_t i, const int32_t* cells, int32_t* errorsOut,
-                                  int32_t* rowsOut, const char* rows) {
+SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, const BlockInputs& in, int32_t i, const int32_t* cells, int32_t* out,
+                                  const char* rows) {
     const GrayStep& s = *in.step[i];
     const int32_t c = ch.cell >> 5;
     const int32_t threshold = s.threshold + in.jitter[i];
-    int32_t level = s.noDotLevel, nextShare = s.nextShare[0], rowOffset = s.kernelRow[0];
-    uint8_t dot;
-    DecideDot(c, threshold, s, dot, level, nextShare, rowOffset);
+    int32_t level = s.noDotLevel, nextShare = s.nextShare[0];
+    // A 32-bit move clears the upper half, so the offset is ready to index with.
+    uint64_t rowOffset = static_cast<uint32_t>(s.kernelRow[0]);
+    DecideDot(c, threshold, s, reinterpret_cast<uint8_t*>(out + BlockRing::kDots) + kBlock - 1 - i, level, nextShare,
+              rowOffset);
     const int32_t e = c + level;
     const auto& row = *reinterpret_cast<const KernelRow*>(rows + rowOffset);
     const uint32_t upToNext = ch.sum + ch.next;
@@ -395,17 +408,16 @@ SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, const BlockInputs& in, int32_t i, c
     ch.second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(ch.near)));
     ch.near = _mm512_alignr_epi32(ch.far, ch.near, 1);
     if constexpr (kSet.hasHalves) ch.far = _mm512_alignr_epi32(_mm512_setzero_si512(), ch.far, 1);
-    errorsOut[i] = e;
-    rowsOut[i] = rowOffset;
-    ch.dots = ch.dots * 2 + dot;
+    out[i] = e;
+    out[BlockRing::kRows + i] = static_cast<int32_t>(rowOffset);
 }
 
 // A whole block, with a step of a next-row window after each pixel, so the
 // vector work fills the time the chain leaves free.
 template <const auto& kSet, typename Window, std::size_t... I>
-SONTRA52_INLINE_AVX512 void FullBlock(Chain& ch, const BlockInputs& in, const int32_t* cells, int32_t* errorsOut,
-                                      int32_t* rowsOut, const char* rows, Window* window, std::index_sequence<I...>) {
-    ((Pixel<kSet>(ch, in, static_cast<int32_t>(I), cells, errorsOut, rowsOut, rows),
+SONTRA52_INLINE_AVX512 void FullBlock(Chain& ch, const BlockInputs& in, const int32_t* cells, int32_t* out,
+                                      const char* rows, Window* window, std::index_sequence<I...>) {
+    ((Pixel<kSet>(ch, in, static_cast<int32_t>(I), cells, out, rows),
       window == nullptr ? void() : window->template Step<static_cast<int32_t>(I)>()),
      ...);
 }
@@ -431,7 +443,7 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     const uint8_t* source = run.source;
 
     const __m512i zero = _mm512_setzero_si512();
-    Chain ch{line[start], 0, 0, 0, 0, zero, zero};
+    Chain ch{line[start], 0, 0, 0, zero, zero};
     BlockRing ring;
     for (int64_t m = 0; m < BlockRing::kSlots; ++m) ring.Empty(m);
     __m512i nextRowSum = zero;
@@ -458,23 +470,26 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
         const BlockInputs& in = inputs[block & 1];
         const int32_t* cells = line + b;
         if (n < kBlock) ring.Empty(block);
-        int32_t* errorsOut = ring.Errors(block);
-        int32_t* rowsOut = ring.Rows(block);
-        ch.dots = 0;
+        int32_t* out = ring.Errors(block);
         if (n == kBlock && block >= 2) {
             Window window{};
             ring.Load(windowBlock, window.errors, window.kernels);
-            FullBlock<kSet>(ch, in, cells, errorsOut, rowsOut, rows, &window, std::make_index_sequence<kBlock>{});
+            FullBlock<kSet>(ch, in, cells, out, rows, &window, std::make_index_sequence<kBlock>{});
             window.Write(line, windowFirst, start, end, nextRowSum);
             windowFirst += kBlock;
             ++windowBlock;
         } else if (n == kBlock) {
-            FullBlock<kSet>(ch, in, cells, errorsOut, rowsOut, rows, static_cast<Window*>(nullptr),
+            FullBlock<kSet>(ch, in, cells, out, rows, static_cast<Window*>(nullptr),
                             std::make_index_sequence<kBlock>{});
         } else {
-            for (int32_t i = 0; i < n; ++i) Pixel<kSet>(ch, in, i, cells, errorsOut, rowsOut, rows);
+            for (int32_t i = 0; i < n; ++i) Pixel<kSet>(ch, in, i, cells, out, rows);
         }
-        bits.Put(ch.dots, n);
+        // The bits of the block before last, whose dot stores are done.
+        if (block >= 2) bits.Put(ring.DotBits(block - 2, kBlock), kBlock);
+    }
+    for (int64_t m = block < 2 ? 0 : block - 2; m < block; ++m) {
+        bits.Put(ring.DotBits(m, blockPixels(start + static_cast<uint32_t>(m) * kBlock)),
+                 blockPixels(start + static_cast<uint32_t>(m) * kBlock));
     }
     // The rest of the next row, with empty blocks after the end.
     while (windowFirst < int64_t{end}) {
