@@ -10,6 +10,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "diffusion_fixture.h"
 #include "engines/code_path.h"
@@ -131,6 +132,49 @@ TEST_P(DiffusionFastPaths, GiveTheBitsLinesAndHistoryOfTheReference) {
                     ASSERT_EQ(fast.instance.history.prevRow, reference.instance.history.prevRow);
                     ASSERT_EQ(fast.instance.history.prevEnd, reference.instance.history.prevEnd);
                 }
+            }
+        }
+    }
+}
+
+// The one-plane fast path works in blocks of 16 pixels, writes the next row
+// two blocks behind and keeps the current row's shares past a run's end for
+// the next run of the row: runs that end just before, on and after block
+// edges, each followed by a run of the same row that starts where it ended.
+TEST(OnePlaneDiffusionFastPath, RunsEndingAroundBlockEdgesGiveTheReference) {
+    if (SupportedCodePath() < CodePath::kAvx512) GTEST_SKIP() << "this CPU has no AVX-512";
+    const uint32_t lengths[] = {1,  2,  15, 16,  17,  31,  32,  33,  47,  48, 49,
+                                63, 64, 65, 127, 128, 129, 161, 255, 256, 257};
+    std::mt19937 random(16);
+    for (const DiffusionCase& c : {kCases[0], kCases[1]}) {
+        for (int32_t inputStep : {0, 1, -1}) {
+            SCOPED_TRACE(c.name + " inputStep " + std::to_string(inputStep));
+            EngineFixture reference = RandomFixture(c, inputStep, random);
+            EngineFixture fast = reference;
+            BuildEngineTables(&reference.instance);
+            BuildEngineTables(&fast.instance);
+            reference.instance.engineTables.path = CodePath::kReference;
+            fast.instance.engineTables.path = CodePath::kAvx512;
+            uint32_t row = 7;
+            for (const uint32_t length : lengths) {
+                const uint32_t from = static_cast<uint32_t>(random() % (kWidth - length + 1));
+                const uint32_t rest = static_cast<uint32_t>(random() % (kWidth - from - length + 1));
+                for (const auto& [start, count] : {std::pair{from, length}, std::pair{from + length, rest}}) {
+                    const GuardedSource source(RandomRow(InputBytes(0, inputStep, count), 1, random));
+                    const auto bitOffset = static_cast<int32_t>(random() % 8);
+                    DiffusionPlanes expected(1, 48, static_cast<uint8_t>(random()));
+                    DiffusionPlanes actual = expected;
+                    c.engine(reference.instance.engineTables,
+                             {source.data(), expected.Destination(), expected.stride, bitOffset, count, start, row},
+                             reference.instance.history);
+                    c.engine(fast.instance.engineTables,
+                             {source.data(), actual.Destination(), actual.stride, bitOffset, count, start, row},
+                             fast.instance.history);
+                    ASSERT_EQ(actual.bytes, expected.bytes) << "row " << row << " run " << start << "+" << count;
+                    ASSERT_EQ(fast.errorLineA, reference.errorLineA)
+                        << "row " << row << " run " << start << "+" << count;
+                }
+                ++row;
             }
         }
     }
