@@ -299,17 +299,52 @@ inline void DecideDot(int32_t c, int32_t threshold, const GrayStep& s, uint8_t* 
         : "cc");
 }
 
-// What the serial step reads per pixel of a block: its GrayStep (level and
-// parity) and its jitter. Prepared a block ahead, so the step's loads never
-// wait for the vector stores.
-struct alignas(64) BlockInputs {
+// What the blocks keep, block m in slot m mod 8: what the serial step reads
+// per pixel (its GrayStep and its jitter, prepared a block ahead, so the
+// step's loads never wait for the vector stores) and what it leaves (the
+// errors, kernel rows and dots). A block's next-row window is worked out two
+// blocks later, when the block's stores are long done.
+struct alignas(64) BlockSlot {
     const GrayStep* step[kBlock];
     int32_t jitter[kBlock];
+    int32_t error[kBlock];
+    int32_t row[kBlock];
+    uint8_t dot[4 * kBlock];  // the last pixel's first
 };
+
+struct BlockRing {
+    static constexpr int32_t kSlots = 8;
+    BlockSlot slots[kSlots];
+
+    BlockSlot& operator[](int64_t block) { return slots[block & (kSlots - 1)]; }
+
+    // The dots of a block of n pixels, the first in bit n - 1.
+    SONTRA52_TARGET_AVX512 uint32_t DotBits(int64_t block, int32_t n) {
+        const __m128i dots = _mm_load_si128(reinterpret_cast<const __m128i*>((*this)[block].dot));
+        return static_cast<uint32_t>(_mm_test_epi8_mask(dots, _mm_set1_epi8(1))) >> (kBlock - n);
+    }
+
+    SONTRA52_TARGET_AVX512 void Empty(int64_t block) {
+        _mm512_store_si512((*this)[block].error, _mm512_setzero_si512());
+        _mm512_store_si512((*this)[block].row, _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
+    }
+
+    // Blocks block - 2 .. block, as errors and kernels.
+    SONTRA52_INLINE_AVX512 void Load(int64_t block, Blocks& errors, Blocks& kernels) {
+        errors = {_mm512_load_si512((*this)[block - 2].error), _mm512_load_si512((*this)[block - 1].error),
+                  _mm512_load_si512((*this)[block].error)};
+        kernels = {KernelsOf(block - 2), KernelsOf(block - 1), KernelsOf(block)};
+    }
+
+    SONTRA52_INLINE_AVX512 __m512i KernelsOf(int64_t block) {
+        return _mm512_srli_epi32(_mm512_load_si512((*this)[block].row), 8);
+    }
+};
+static_assert(kGrayKernelRowBytes == 256, "the kernel is the row offset >> 8");
 
 SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uint16_t* levelWords,
                                                 const uint8_t* source, int32_t inputStep, int32_t n,
-                                                const int32_t* matrix, BlockInputs& out) {
+                                                const int32_t* matrix, BlockSlot& out) {
     // Levels index 256 entries: only their low byte counts.
     const __m512i levels =
         _mm512_and_si512(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(simd::LookupWords(
@@ -332,72 +367,34 @@ SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uin
     _mm512_store_si512(out.jitter, jitter);
 }
 
-// The errors and kernel rows of the last blocks, block m in slot m mod 8. A
-// block's next-row window is worked out two blocks later, when the block's
-// stores are long done.
-struct alignas(64) BlockRing {
-    static constexpr int32_t kSlots = 8;
-    // Each slot's rows and dots lie at a fixed distance from its errors.
-    static constexpr int32_t kRows = kSlots * kBlock;
-    static constexpr int32_t kDots = 2 * kSlots * kBlock;
-    int32_t error[kSlots * kBlock];
-    int32_t row[kSlots * kBlock];
-    uint8_t dot[kSlots * kBlock * 4];  // a block's dots, its last pixel first, in 16 of its 64 bytes
-
-    int32_t* Errors(int64_t block) { return error + (block & (kSlots - 1)) * kBlock; }
-    int32_t* Rows(int64_t block) { return Errors(block) + kRows; }
-    uint8_t* Dots(int64_t block) { return reinterpret_cast<uint8_t*>(Errors(block) + kDots); }
-
-    // The dots of a block of n pixels, the first in bit n - 1.
-    SONTRA52_TARGET_AVX512 uint32_t DotBits(int64_t block, int32_t n) {
-        const __m128i dots = _mm_load_si128(reinterpret_cast<const __m128i*>(Dots(block)));
-        return static_cast<uint32_t>(_mm_test_epi8_mask(dots, _mm_set1_epi8(1))) >> (kBlock - n);
-    }
-
-    SONTRA52_TARGET_AVX512 void Empty(int64_t block) {
-        _mm512_store_si512(Errors(block), _mm512_setzero_si512());
-        _mm512_store_si512(Rows(block), _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
-    }
-
-    // Blocks block - 2 .. block, as errors and kernels.
-    SONTRA52_INLINE_AVX512 void Load(int64_t block, Blocks& errors, Blocks& kernels) {
-        errors = {_mm512_load_si512(Errors(block - 2)), _mm512_load_si512(Errors(block - 1)),
-                  _mm512_load_si512(Errors(block))};
-        kernels = {_mm512_srli_epi32(_mm512_load_si512(Rows(block - 2)), 8),
-                   _mm512_srli_epi32(_mm512_load_si512(Rows(block - 1)), 8),
-                   _mm512_srli_epi32(_mm512_load_si512(Rows(block)), 8)};
-    }
-};
-static_assert(kGrayKernelRowBytes == 256, "the kernel is the row offset >> 8");
-
 // The state of the chain from pixel to pixel: the pixel's cell with all its
-// shares, the running sum of the current-row differences up to it, the
-// differences of the next two cells (without this pixel's), those of the
-// cells beyond in vectors.
+// shares; the running sum of the current-row differences up to the next cell,
+// without this pixel's share of it; the difference of the cell after next
+// without this pixel's; those of the cells beyond in vectors. sum and next
+// keep the last pixel's running sum and next difference apart, for the end.
 struct Chain {
     int32_t cell;
-    uint32_t sum, next, second;
+    uint32_t ahead, second, sum, next;
     __m512i near, far;
 };
 
 template <const auto& kSet>
-SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, const BlockInputs& in, int32_t i, const int32_t* cells, int32_t* out,
-                                  const char* rows) {
-    const GrayStep& s = *in.step[i];
+SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const int32_t* cells, const char* rows) {
+    const GrayStep& s = *slot.step[i];
     const int32_t c = ch.cell >> 5;
-    const int32_t threshold = s.threshold + in.jitter[i];
+    const int32_t threshold = s.threshold + slot.jitter[i];
     int32_t level = s.noDotLevel, nextShare = s.nextShare[0];
     // A 32-bit move clears the upper half, so the offset is ready to index with.
     uint64_t rowOffset = static_cast<uint32_t>(s.kernelRow[0]);
-    DecideDot(c, threshold, s, reinterpret_cast<uint8_t*>(out + BlockRing::kDots) + kBlock - 1 - i, level, nextShare,
-              rowOffset);
+    DecideDot(c, threshold, s, &slot.dot[kBlock - 1 - i], level, nextShare, rowOffset);
     const int32_t e = c + level;
     const auto& row = *reinterpret_cast<const KernelRow*>(rows + rowOffset);
-    const uint32_t upToNext = ch.sum + ch.next;
-    const auto share = static_cast<uint32_t>(nextShare * e);
-    ch.cell = static_cast<int32_t>(static_cast<uint32_t>(cells[i + 1]) + upToNext + share);
-    ch.sum = upToNext + share;
-    ch.next = ch.second + static_cast<uint32_t>(row.second * e);
+    const uint32_t sum = ch.ahead + static_cast<uint32_t>(nextShare * e);
+    ch.cell = static_cast<int32_t>(static_cast<uint32_t>(cells[i + 1]) + sum);
+    const uint32_t next = ch.second + static_cast<uint32_t>(row.second * e);
+    ch.ahead = sum + next;
+    ch.sum = sum;
+    ch.next = next;
     const __m512i error = _mm512_set1_epi32(e);
     ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));
     if constexpr (kSet.hasHalves) {
@@ -408,16 +405,16 @@ SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, const BlockInputs& in, int32_t i, c
     ch.second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(ch.near)));
     ch.near = _mm512_alignr_epi32(ch.far, ch.near, 1);
     if constexpr (kSet.hasHalves) ch.far = _mm512_alignr_epi32(_mm512_setzero_si512(), ch.far, 1);
-    out[i] = e;
-    out[BlockRing::kRows + i] = static_cast<int32_t>(rowOffset);
+    slot.error[i] = e;
+    slot.row[i] = static_cast<int32_t>(rowOffset);
 }
 
 // A whole block, with a step of a next-row window after each pixel, so the
 // vector work fills the time the chain leaves free.
 template <const auto& kSet, typename Window, std::size_t... I>
-SONTRA52_INLINE_AVX512 void FullBlock(Chain& ch, const BlockInputs& in, const int32_t* cells, int32_t* out,
-                                      const char* rows, Window* window, std::index_sequence<I...>) {
-    ((Pixel<kSet>(ch, in, static_cast<int32_t>(I), cells, out, rows),
+SONTRA52_INLINE_AVX512 void FullBlock(Chain& ch, BlockSlot& slot, const int32_t* cells, const char* rows,
+                                      Window* window, std::index_sequence<I...>) {
+    ((Pixel<kSet>(ch, slot, static_cast<int32_t>(I), cells, rows),
       window == nullptr ? void() : window->template Step<static_cast<int32_t>(I)>()),
      ...);
 }
@@ -443,7 +440,7 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     const uint8_t* source = run.source;
 
     const __m512i zero = _mm512_setzero_si512();
-    Chain ch{line[start], 0, 0, 0, zero, zero};
+    Chain ch{line[start], 0, 0, 0, 0, zero, zero};
     BlockRing ring;
     for (int64_t m = 0; m < BlockRing::kSlots; ++m) ring.Empty(m);
     __m512i nextRowSum = zero;
@@ -453,10 +450,9 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
         return end - b < static_cast<uint32_t>(kBlock) ? static_cast<int32_t>(end - b) : kBlock;
     };
 
-    BlockInputs inputs[2];
     if (start < end) {
         PrepareBlock(steps, levelWords, source, inputStep, blockPixels(start), matrix.value + (start & columnMask),
-                     inputs[0]);
+                     ring[0]);
     }
     int64_t block = 0;
     for (uint32_t b = start; b < end; b += kBlock, ++block) {
@@ -465,24 +461,22 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
         if (b + kBlock < end) {
             const uint32_t nb = b + kBlock;
             PrepareBlock(steps, levelWords, source, inputStep, blockPixels(nb), matrix.value + (nb & columnMask),
-                         inputs[(block + 1) & 1]);
+                         ring[block + 1]);
         }
-        const BlockInputs& in = inputs[block & 1];
+        BlockSlot& slot = ring[block];
         const int32_t* cells = line + b;
         if (n < kBlock) ring.Empty(block);
-        int32_t* out = ring.Errors(block);
         if (n == kBlock && block >= 2) {
             Window window{};
             ring.Load(windowBlock, window.errors, window.kernels);
-            FullBlock<kSet>(ch, in, cells, out, rows, &window, std::make_index_sequence<kBlock>{});
+            FullBlock<kSet>(ch, slot, cells, rows, &window, std::make_index_sequence<kBlock>{});
             window.Write(line, windowFirst, start, end, nextRowSum);
             windowFirst += kBlock;
             ++windowBlock;
         } else if (n == kBlock) {
-            FullBlock<kSet>(ch, in, cells, out, rows, static_cast<Window*>(nullptr),
-                            std::make_index_sequence<kBlock>{});
+            FullBlock<kSet>(ch, slot, cells, rows, static_cast<Window*>(nullptr), std::make_index_sequence<kBlock>{});
         } else {
-            for (int32_t i = 0; i < n; ++i) Pixel<kSet>(ch, in, i, cells, out, rows);
+            for (int32_t i = 0; i < n; ++i) Pixel<kSet>(ch, slot, i, cells, rows);
         }
         // The bits of the block before last, whose dot stores are done.
         if (block >= 2) bits.Put(ring.DotBits(block - 2, kBlock), kBlock);
