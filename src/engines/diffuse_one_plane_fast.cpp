@@ -227,12 +227,16 @@ struct NextRowWindow {
         t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 8));
         t = _mm512_add_epi32(t, sum);
         sum = _mm512_permutexvar_epi32(_mm512_set1_epi32(kBlock - 1), t);
+        int32_t* cells = line + first;
+        if (first >= start && first + kBlock <= end) {
+            _mm512_storeu_si512(cells, _mm512_add_epi32(own, t));
+            return;
+        }
         const auto lanes = [&](int64_t until) {
             const int64_t n = until <= first ? 0 : until - first >= kBlock ? kBlock : until - first;
             return static_cast<__mmask16>((1u << n) - 1);
         };
         const __mmask16 before = lanes(start), written = lanes(end);
-        int32_t* cells = line + first;
         const __m512i old = _mm512_maskz_loadu_epi32(written, cells);
         _mm512_mask_storeu_epi32(cells, written, _mm512_add_epi32(_mm512_mask_blend_epi32(before, own, old), t));
     }
@@ -245,11 +249,21 @@ public:
     BitWriter(uint8_t* out, int32_t bitOffset)
         : out_(out), bits_(bitOffset == 0 ? 0u : *out >> (8 - bitOffset)), count_(bitOffset) {}
 
+    // 16 bits, the first in bit 15: two whole bytes, whatever the offset.
+    void PutBlock(uint32_t value) {
+        bits_ = (bits_ << kBlock) | value;
+        out_[0] = static_cast<uint8_t>(bits_ >> (count_ + 8));
+        out_[1] = static_cast<uint8_t>(bits_ >> count_);
+        out_ += 2;
+    }
+
     // n <= 16 bits, the first in bit n - 1.
     void Put(uint32_t value, int32_t n) {
         bits_ = (bits_ << n) | value;
         count_ += n;
-        while (count_ >= 8) {
+        // Three bytes at most (fewer than 8 bits were pending); no loop, so no vector code.
+        for (int32_t k = 0; k < 3; ++k) {
+            if (count_ < 8) break;
             count_ -= 8;
             *out_++ = static_cast<uint8_t>(bits_ >> count_);
         }
@@ -479,7 +493,7 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
             for (int32_t i = 0; i < n; ++i) Pixel<kSet>(ch, slot, i, cells, rows);
         }
         // The bits of the block before last, whose dot stores are done.
-        if (block >= 2) bits.Put(ring.DotBits(block - 2, kBlock), kBlock);
+        if (block >= 2) bits.PutBlock(ring.DotBits(block - 2, kBlock));
     }
     for (int64_t m = block < 2 ? 0 : block - 2; m < block; ++m) {
         bits.Put(ring.DotBits(m, blockPixels(start + static_cast<uint32_t>(m) * kBlock)),
