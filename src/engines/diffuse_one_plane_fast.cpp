@@ -384,11 +384,10 @@ SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uin
 // The state of the chain from pixel to pixel: the pixel's cell with all its
 // shares; the running sum of the current-row differences up to the next cell,
 // without this pixel's share of it; the difference of the cell after next
-// without this pixel's; those of the cells beyond in vectors. sum and next
-// keep the last pixel's running sum and next difference apart, for the end.
+// without this pixel's; those of the cells beyond in vectors.
 struct Chain {
     int32_t cell;
-    uint32_t ahead, second, sum, next;
+    uint32_t ahead, second;
     __m512i near, far;
 };
 
@@ -403,12 +402,12 @@ SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const i
     DecideDot(c, threshold, s, &slot.dot[kBlock - 1 - i], level, nextShare, rowOffset);
     const int32_t e = c + level;
     const auto& row = *reinterpret_cast<const KernelRow*>(rows + rowOffset);
-    const uint32_t sum = ch.ahead + static_cast<uint32_t>(nextShare * e);
-    ch.cell = static_cast<int32_t>(static_cast<uint32_t>(cells[i + 1]) + sum);
+    // The next cell is its value so far plus one share: one add after the multiply.
+    const uint32_t before = static_cast<uint32_t>(cells[i + 1]) + ch.ahead;
+    const auto share = static_cast<uint32_t>(nextShare * e);
+    ch.cell = static_cast<int32_t>(before + share);
     const uint32_t next = ch.second + static_cast<uint32_t>(row.second * e);
-    ch.ahead = sum + next;
-    ch.sum = sum;
-    ch.next = next;
+    ch.ahead = ch.ahead + share + next;
     const __m512i error = _mm512_set1_epi32(e);
     ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));
     if constexpr (kSet.hasHalves) {
@@ -454,7 +453,7 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     const uint8_t* source = run.source;
 
     const __m512i zero = _mm512_setzero_si512();
-    Chain ch{line[start], 0, 0, 0, 0, zero, zero};
+    Chain ch{line[start], 0, 0, zero, zero};
     BlockRing ring;
     for (int64_t m = 0; m < BlockRing::kSlots; ++m) ring.Empty(m);
     __m512i nextRowSum = zero;
@@ -514,10 +513,13 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     alignas(64) uint32_t pending[2 * kBlock];
     _mm512_store_si512(pending, ch.near);
     _mm512_store_si512(pending + kBlock, ch.far);
-    uint32_t total = ch.sum;
-    for (int32_t k = 0; k <= kKernelReachRight; ++k) {
+    // The cell at the end holds its value so far and the running sum up to
+    // it; the one after holds the running sum ahead.
+    line[end] = ch.cell;
+    uint32_t total = ch.ahead;
+    for (int32_t k = 1; k <= kKernelReachRight; ++k) {
         line[end + k] = static_cast<int32_t>(static_cast<uint32_t>(line[end + k]) + total);
-        total += k == 0 ? ch.next : k == 1 ? ch.second : pending[k - 2];
+        total += k == 1 ? ch.second : pending[k - 2];
     }
     bits.Finish();
 }
