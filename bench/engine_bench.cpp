@@ -41,7 +41,10 @@ void RunEngineLines(benchmark::State& state, sontra52::Engine engine, EngineFixt
     const std::vector<std::vector<uint8_t>> rows = BenchRows(input, valueBytes);
     BuildEngineTables(&fixture.instance);
     EngineTables& tables = fixture.instance.engineTables;
-    tables.path = path == kReferencePath ? CodePath::kReference : SupportedCodePath();
+    const CodePath fastest = SupportedCodePath();
+    tables.path = path == kReferencePath                              ? CodePath::kReference
+                  : path == kSse41Path && fastest >= CodePath::kSse41 ? CodePath::kSse41
+                                                                      : fastest;
     const int32_t stride = kBenchLine / 8 + 1;
     std::vector<uint8_t> output(static_cast<std::size_t>(planes * stride));
     uint32_t row = 0;
@@ -59,6 +62,11 @@ void InputsAndPaths(benchmark::internal::Benchmark* b) {
     b->ArgNames({"input", "fast"});
     for (int32_t input : {kPhoto, kFlat})
         for (int32_t path : {kReferencePath, kFastPath}) b->Args({input, path});
+}
+
+void InputsAndPathsWithSse41(benchmark::internal::Benchmark* b) {
+    InputsAndPaths(b);
+    for (int32_t input : {kPhoto, kFlat}) b->Args({input, kSse41Path});
 }
 
 }  // namespace sontra52::testing

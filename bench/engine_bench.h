@@ -15,9 +15,10 @@ namespace sontra52::testing {
 
 constexpr int32_t kBenchLine = 4000;
 
-// Benchmark arguments: the input, and the code path.
+// Benchmark arguments: the input, and the code path (the fastest, or SSE4.1
+// where the CPU has it, for the engines with a path of that level).
 enum BenchInput : int32_t { kPhoto, kFlat };
-enum BenchPath : int32_t { kReferencePath, kFastPath };
+enum BenchPath : int32_t { kReferencePath, kFastPath, kSse41Path };
 
 // Rows of a photo-like image (smooth waves and a ramp with some noise, so
 // neighbours share nodes and every kernel gets work) or of flat patches (a
@@ -31,5 +32,8 @@ void RunEngineLines(benchmark::State& state, sontra52::Engine engine, EngineFixt
 
 // The argument sets: {input, path} for every input and path.
 void InputsAndPaths(benchmark::internal::Benchmark* b);
+
+// The same with the SSE4.1 path beside the others.
+void InputsAndPathsWithSse41(benchmark::internal::Benchmark* b);
 
 }  // namespace sontra52::testing

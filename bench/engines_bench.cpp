@@ -1,5 +1,6 @@
 // Every engine over 4,000-pixel lines of a photo-like image and of flat
-// patches, on the reference and on the fastest path this CPU has. Dither
+// patches, on the reference and on the fastest path this CPU has (and for
+// the dither engines with an SSE4.1 path, on that too). Dither
 // engines get tables shaped as the halftone setup makes them (a shuffled
 // 64 x 64 matrix, a linear dot-count ramp, a grid step on 32 breakpoints);
 // diffusion engines get production-like tables (SetProductionTables).
@@ -32,13 +33,13 @@ void BM_DitherOnePlane(benchmark::State& state) {
     EngineFixture fixture = DitherFixture(3, 0, 0);
     RunEngineLines(state, sontra52::DitherOnePlane, fixture, 1, 1);
 }
-BENCHMARK(BM_DitherOnePlane)->Apply(InputsAndPaths);
+BENCHMARK(BM_DitherOnePlane)->Apply(InputsAndPathsWithSse41);
 
 void BM_DitherFourPlanes(benchmark::State& state) {
     EngineFixture fixture = DitherFixture(0, 4, 8 * 4);
     RunEngineLines(state, sontra52::DitherFourPlanes, fixture, 4, 3);
 }
-BENCHMARK(BM_DitherFourPlanes)->Apply(InputsAndPaths);
+BENCHMARK(BM_DitherFourPlanes)->Apply(InputsAndPathsWithSse41);
 
 void BM_DitherSixPlanes(benchmark::State& state) {
     EngineFixture fixture = DitherFixture(3, 4, 32 * 32 * 32 * 6);

@@ -1,5 +1,5 @@
 // Cost of building a halftone instance: the 32 x 32 x 32 resampling of a
-// six-channel colour table alone, and the whole three-block sequence for
+// six-channel colour table alone (reference and fast path), and the whole three-block sequence for
 // colour error diffusion (resampling, light-ink separation, matrix tables).
 #include <benchmark/benchmark.h>
 
@@ -43,13 +43,16 @@ void BM_Resample32Cube(benchmark::State& state) {
     std::vector<uint8_t> out(32 * 32 * 32 * 6);
     target.table = out.data();
     const bool separate = state.range(0) != 0;
+    const CodePath path = state.range(1) != 0 ? ChooseCodePath() : CodePath::kReference;
+    state.SetLabel(path == CodePath::kReference ? "reference" : "sse4.1 form");
     for (auto _ : state) {
-        Resample(source.lut, target, separate);
+        ResampleOnPath(source.lut, target, separate, path);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * 32 * 32 * 32);
 }
-BENCHMARK(BM_Resample32Cube)->Arg(0)->Arg(1);
+// separate (light-ink separation), fast (the machine's code path, else the reference)
+BENCHMARK(BM_Resample32Cube)->ArgNames({"separate", "fast"})->ArgsProduct({{0, 1}, {0, 1}});
 
 void BM_ColourErrorDiffusionSetup(benchmark::State& state) {
     const SourceTable source;

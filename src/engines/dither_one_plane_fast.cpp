@@ -1,8 +1,9 @@
 // DitherOnePlane eight pixels at a time: the eight source levels are widened
-// to 32 bits, their dot counts gathered in one instruction, compared with
-// eight matrix values at once, and the eight results packed into one output
-// byte by a mask move. Pixels before the first whole output byte and after
-// the last one go through the same rules one at a time.
+// to 32 bits, their dot counts gathered in one instruction (with SSE4.1,
+// loaded one by one), compared with eight matrix values at once, and the
+// eight results packed into one output byte by a mask move. Pixels before the
+// first whole output byte and after the last one go through the same rules
+// one at a time. With AVX-512, 32 pixels per step.
 #include "engines/fast_paths.h"
 #include "engines/simd_support.h"
 
@@ -25,7 +26,7 @@ struct OnePlaneRun {
 
 // The dot of pixel p of the run by the reference's rules, reading the source
 // where the reference's stepping finds pixel p's byte.
-SONTRA52_TARGET_AVX2 inline bool DotAt(const OnePlaneRun& r, uint32_t p) {
+SONTRA52_TARGET_SSE41 inline bool DotAt(const OnePlaneRun& r, uint32_t p) {
     uint8_t v;
     if (r.inputStep == 1) {
         v = r.source[p / 2];
@@ -40,27 +41,40 @@ SONTRA52_TARGET_AVX2 inline bool DotAt(const OnePlaneRun& r, uint32_t p) {
 }
 
 // Pixels p .. p + n - 1 (n <= 8) as the top n bits of a byte.
-SONTRA52_TARGET_AVX2 inline uint8_t BitsAt(const OnePlaneRun& r, uint32_t p, uint32_t n) {
+SONTRA52_TARGET_SSE41 inline uint8_t BitsAt(const OnePlaneRun& r, uint32_t p, uint32_t n) {
     uint32_t bits = 0;
     for (uint32_t k = 0; k < n; ++k) bits |= static_cast<uint32_t>(DotAt(r, p + k)) << (7 - k);
     return static_cast<uint8_t>(bits);
 }
 
-// The eight levels of pixels p .. p + 7, widened to 32 bits. With inputStep 1
-// the pairs count from the run's first pixel, so an odd p starts mid-pair.
-SONTRA52_TARGET_AVX2 inline __m256i LevelsAt(const OnePlaneRun& r, uint32_t p) {
+// The eight levels of pixels p .. p + 7 as the low eight bytes. With
+// inputStep 1 the pairs count from the run's first pixel, so an odd p starts
+// mid-pair.
+SONTRA52_TARGET_SSE41 inline __m128i LevelBytesAt(const OnePlaneRun& r, uint32_t p) {
     if (r.inputStep == 1) {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.source + p / 2));
         const __m128i pairs = (p & 1) == 0 ? _mm_setr_epi8(0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0)
                                            : _mm_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0);
-        return _mm256_cvtepu8_epi32(_mm_shuffle_epi8(bytes, pairs));
+        return _mm_shuffle_epi8(bytes, pairs);
     }
     if (r.inputStep == -1) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.source + 2 * p));
-        const __m128i smaller = _mm_min_epu8(bytes, _mm_srli_epi16(bytes, 8));
-        return _mm256_cvtepu16_epi32(_mm_and_si128(smaller, _mm_set1_epi16(0xFF)));
+        const __m128i smaller = _mm_and_si128(_mm_min_epu8(bytes, _mm_srli_epi16(bytes, 8)), _mm_set1_epi16(0xFF));
+        return _mm_packus_epi16(smaller, smaller);
     }
-    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.source + p)));
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.source + p));
+}
+
+// The eight levels widened to 32 bits.
+SONTRA52_TARGET_AVX2 inline __m256i LevelsAt(const OnePlaneRun& r, uint32_t p) {
+    return _mm256_cvtepu8_epi32(LevelBytesAt(r, p));
+}
+
+// Whether the vector rules' loads for pixels p .. p + span - 1 stay inside
+// the run's input; with inputStep 1 the load of span bytes reaches further
+// than the pixels need.
+SONTRA52_TARGET_SSE41 inline bool SpanFits(const OnePlaneRun& r, uint32_t count, uint32_t p, uint32_t span) {
+    return p + span <= count && (r.inputStep != 1 || p / 2 + span <= (count + 1) / 2);
 }
 
 // Pixels p .. p + 7 as one output byte.
@@ -79,15 +93,47 @@ SONTRA52_TARGET_AVX2 inline uint8_t ByteAt(const OnePlaneRun& r, uint32_t p) {
     return simd::kBitReversal.of[_mm256_movemask_ps(_mm256_castsi256_ps(dots))];
 }
 
-// The pixels of a run as WriteRun reads them. With inputStep 1 the
-// eight-byte load may reach further than the pixels need.
+// The pixels of a run as WriteRun reads them.
 struct OnePlanePixels {
     const OnePlaneRun r;
     uint32_t count;
     SONTRA52_TARGET_AVX2 void Bits(uint32_t p, uint32_t n, uint8_t bits[1]) const { bits[0] = BitsAt(r, p, n); }
     SONTRA52_TARGET_AVX2 void Bytes(uint32_t p, uint8_t bytes[1]) const { bytes[0] = ByteAt(r, p); }
-    SONTRA52_TARGET_AVX2 bool BytesFit(uint32_t p) const {
-        return p + 8 <= count && (r.inputStep != 1 || p / 2 + 8 <= (count + 1) / 2);
+    SONTRA52_TARGET_AVX2 bool BytesFit(uint32_t p) const { return SpanFits(r, count, p, 8); }
+};
+
+// With SSE4.1 there is no gather: the eight counts are loaded one by one
+// into two registers of four, compared there, and packed into one byte.
+struct Sse41Pixels {
+    const OnePlaneRun r;
+    uint32_t count;
+    SONTRA52_TARGET_SSE41 void Bits(uint32_t p, uint32_t n, uint8_t bits[1]) const { bits[0] = BitsAt(r, p, n); }
+    SONTRA52_TARGET_SSE41 bool BytesFit(uint32_t p) const { return SpanFits(r, count, p, 8); }
+    SONTRA52_TARGET_SSE41 void Bytes(uint32_t p, uint8_t bytes[1]) const {
+        const __m128i levels = LevelBytesAt(r, p);
+        __m128i low, high;  // counts of pixels p .. p + 3 and p + 4 .. p + 7
+        if (r.twoLevel) {
+            const __m128i above =
+                _mm_cmpgt_epi8(_mm_xor_si128(levels, _mm_set1_epi8(static_cast<char>(0x80))), _mm_setzero_si128());
+            const __m128i atMostHalf = _mm_set1_epi32(r.dotCount[0]), aboveHalf = _mm_set1_epi32(r.dotCount[255]);
+            low = _mm_blendv_epi8(atMostHalf, aboveHalf, _mm_cvtepi8_epi32(above));
+            high = _mm_blendv_epi8(atMostHalf, aboveHalf, _mm_cvtepi8_epi32(_mm_srli_si128(above, 4)));
+        } else {
+            const auto first = static_cast<uint32_t>(_mm_cvtsi128_si32(levels));
+            const auto second = static_cast<uint32_t>(_mm_extract_epi32(levels, 1));
+            const int32_t* c = r.dotCount;
+            low = _mm_setr_epi32(c[first & 0xFF], c[first >> 8 & 0xFF], c[first >> 16 & 0xFF], c[first >> 24]);
+            high = _mm_setr_epi32(c[second & 0xFF], c[second >> 8 & 0xFF], c[second >> 16 & 0xFF], c[second >> 24]);
+        }
+        const int32_t* m = r.matrixRow + ((r.start + p) & r.mask);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i dotsLow = _mm_andnot_si128(
+            _mm_cmpeq_epi32(low, zero), _mm_cmpgt_epi32(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(m))));
+        const __m128i dotsHigh =
+            _mm_andnot_si128(_mm_cmpeq_epi32(high, zero),
+                             _mm_cmpgt_epi32(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4))));
+        const __m128i dots = _mm_packs_epi32(dotsLow, dotsHigh);
+        bytes[0] = simd::kBitReversal.of[_mm_movemask_epi8(_mm_packs_epi16(dots, dots)) & 0xFF];
     }
 };
 
@@ -101,9 +147,7 @@ struct WordPixels {
     const uint16_t* countWords;
     uint32_t count;
     SONTRA52_TARGET_AVX512 void Bits(uint32_t p, uint32_t n, uint8_t bits[1]) const { bits[0] = BitsAt(r, p, n); }
-    SONTRA52_TARGET_AVX512 bool BytesFit(uint32_t p) const {
-        return p + 32 <= count && (r.inputStep != 1 || p / 2 + 32 <= (count + 1) / 2);
-    }
+    SONTRA52_TARGET_AVX512 bool BytesFit(uint32_t p) const { return SpanFits(r, count, p, 32); }
     // The 32 levels of pixels p .. p + 31 as 16-bit lanes.
     SONTRA52_TARGET_AVX512 __m512i Levels(uint32_t p) const {
         if (r.inputStep == 1) {
@@ -140,6 +184,14 @@ struct WordPixels {
     }
 };
 
+// The run record of every level, on the row's unwrapped matrix values.
+SONTRA52_TARGET_SSE41 inline OnePlaneRun MakeOnePlaneRun(const EngineTables& tables, const EngineRun& run,
+                                                         simd::UnwrappedRow& row) {
+    simd::UnwrapMatrixRow(tables, run.row, 0, row);
+    return OnePlaneRun{run.source, tables.dotCount,  row.value,           static_cast<uint32_t>(tables.matrixWidth) - 1,
+                       run.start,  tables.inputStep, tables.twoLevel != 0};
+}
+
 }  // namespace
 
 SONTRA52_TARGET_AVX512 void DitherOnePlaneAvx512(const EngineTables& tables, const EngineRun& run) {
@@ -151,22 +203,25 @@ SONTRA52_TARGET_AVX512 void DitherOnePlaneAvx512(const EngineTables& tables, con
         return;
     }
     simd::UnwrappedRow row;
-    simd::UnwrapMatrixRow(tables, run.row, 0, row);
-    const OnePlaneRun r{run.source, tables.dotCount,  row.value,           width - 1,
-                        run.start,  tables.inputStep, tables.twoLevel != 0};
+    const OnePlaneRun r = MakeOnePlaneRun(tables, run, row);
     WordPixels pixels{r, words.value, tables.dotCountWords, run.count};
     simd::WriteRun<1, WordPixels, 4>(run, pixels);
 }
 
 SONTRA52_TARGET_AVX2 void DitherOnePlaneAvx2(const EngineTables& tables, const EngineRun& run) {
-    const auto width = static_cast<uint32_t>(tables.matrixWidth);
     simd::UnwrappedRow row;
-    simd::UnwrapMatrixRow(tables, run.row, 0, row);
-    const OnePlaneRun r{run.source, tables.dotCount,  row.value,           width - 1,
-                        run.start,  tables.inputStep, tables.twoLevel != 0};
+    const OnePlaneRun r = MakeOnePlaneRun(tables, run, row);
 
     OnePlanePixels pixels{r, run.count};
     simd::WriteRun<1>(run, pixels);
+}
+
+SONTRA52_TARGET_SSE41 void DitherOnePlaneSse41(const EngineTables& tables, const EngineRun& run) {
+    simd::UnwrappedRow row;
+    const OnePlaneRun r = MakeOnePlaneRun(tables, run, row);
+
+    Sse41Pixels pixels{r, run.count};
+    simd::WriteRunSse41<1>(run, pixels);
 }
 
 }  // namespace sontra52

@@ -10,6 +10,7 @@ void DitherOnePlane(const EngineTables& tables, const EngineRun& run, RunHistory
 #if SONTRA52_X86_FAST_PATHS
     if (tables.path >= CodePath::kAvx512) return DitherOnePlaneAvx512(tables, run);
     if (tables.path >= CodePath::kAvx2) return DitherOnePlaneAvx2(tables, run);
+    if (tables.path >= CodePath::kSse41) return DitherOnePlaneSse41(tables, run);
 #endif
     DitherOnePlaneReference(tables, run);
 }
@@ -17,6 +18,7 @@ void DitherOnePlane(const EngineTables& tables, const EngineRun& run, RunHistory
 void DitherFourPlanes(const EngineTables& tables, const EngineRun& run, RunHistory& /*history*/) {
 #if SONTRA52_X86_FAST_PATHS
     if (tables.path >= CodePath::kAvx2) return DitherFourPlanesAvx2(tables, run);
+    if (tables.path >= CodePath::kSse41) return DitherFourPlanesSse41(tables, run);
 #endif
     DitherFourPlanesReference(tables, run);
 }

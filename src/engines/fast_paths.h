@@ -10,8 +10,10 @@
 namespace sontra52 {
 
 #if SONTRA52_X86_FAST_PATHS
+void DitherOnePlaneSse41(const EngineTables& tables, const EngineRun& run);
 void DitherOnePlaneAvx2(const EngineTables& tables, const EngineRun& run);
 void DitherOnePlaneAvx512(const EngineTables& tables, const EngineRun& run);
+void DitherFourPlanesSse41(const EngineTables& tables, const EngineRun& run);
 void DitherFourPlanesAvx2(const EngineTables& tables, const EngineRun& run);
 void DitherSixPlanesAvx2(const EngineTables& tables, const EngineRun& run);
 void ErrorDiffuseSixPlanesAvx2(const EngineTables& tables, const EngineRun& run, RunHistory& history);

@@ -21,6 +21,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
+#define SONTRA52_TARGET_SSE41 __attribute__((target("sse4.1")))
 #define SONTRA52_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #define SONTRA52_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,bmi,bmi2,popcnt")))
 
@@ -56,8 +57,9 @@ SONTRA52_TARGET_AVX512 inline __m512i LookupWords(const uint16_t* countWords, __
     return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(levels, _mm512_set1_epi16(128)), low, high);
 }
 
-// A matrix row as 16-bit values, for the paths that compare 32 pixels in one
-// register; false when a value does not fit (then those paths do not apply).
+// A matrix row as 16-bit values, for the paths that compare many pixels in
+// one register; false when a value is negative or above limit (then those
+// paths do not apply).
 struct UnwrappedWordRow {
     alignas(64) uint16_t value[256 + 32];
 };
@@ -77,12 +79,12 @@ inline void Unwrap(const int32_t* row, uint32_t width, UnwrappedRow& out) {
     for (uint32_t k = 0; k < width + kRowOverrun; ++k) out.value[k] = row[k & mask];
 }
 
-inline bool UnwrapWords(const int32_t* row, uint32_t width, UnwrappedWordRow& out) {
+inline bool UnwrapWords(const int32_t* row, uint32_t width, UnwrappedWordRow& out, int32_t limit = 0xFFFF) {
     const uint32_t mask = width - 1;
     bool fits = true;
     for (uint32_t k = 0; k < width + 32; ++k) {
         const int32_t v = row[k & mask];
-        fits = fits && v >= 0 && v <= 0xFFFF;
+        fits = fits && v >= 0 && v <= limit;
         out.value[k] = static_cast<uint16_t>(v);
     }
     return fits;
@@ -102,8 +104,10 @@ inline void UnwrapMatrixRow(const EngineTables& tables, uint32_t row, uint32_t r
 //   Bits(p, n, bits): pixels p .. p + n - 1 (n <= 8) as the top n bits of a byte per plane;
 //   Bytes(p, bytes): pixels p .. p + 8 x Step - 1 as Step bytes per plane (plane k's at k x Step);
 //   BytesFit(p): whether Bytes(p) reads only the run's input.
+// WriteRunBody carries no target of its own: each level's WriteRun inlines it,
+// and with it the engine's calls, compiled for that level.
 template <int Planes, typename Pixels, int Step = 1>
-SONTRA52_TARGET_AVX2 inline void WriteRun(const EngineRun& run, Pixels& engine) {
+__attribute__((always_inline)) inline void WriteRunBody(const EngineRun& run, Pixels& engine) {
     uint8_t* out[Planes];
     for (int k = 0; k < Planes; ++k) out[k] = run.destination + static_cast<intptr_t>(k) * run.planeStride;
     const uint32_t count = run.count;
@@ -132,6 +136,16 @@ SONTRA52_TARGET_AVX2 inline void WriteRun(const EngineRun& run, Pixels& engine) 
         for (int k = 0; k < Planes; ++k) *out[k]++ = bits[k];
         p += n;
     }
+}
+
+template <int Planes, typename Pixels, int Step = 1>
+SONTRA52_TARGET_AVX2 inline void WriteRun(const EngineRun& run, Pixels& engine) {
+    WriteRunBody<Planes, Pixels, Step>(run, engine);
+}
+
+template <int Planes, typename Pixels, int Step = 1>
+SONTRA52_TARGET_SSE41 inline void WriteRunSse41(const EngineRun& run, Pixels& engine) {
+    WriteRunBody<Planes, Pixels, Step>(run, engine);
 }
 
 }  // namespace sontra52::simd

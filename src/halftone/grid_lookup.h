@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engines/code_path.h"
 #include "sontra52.h"
 
 namespace sontra52 {
@@ -28,5 +29,9 @@ void Interpolate(int32_t x, int32_t y, int32_t z, const GridLookup& lookup, uint
 // the target's breakpoints; separate applies SeparateLightInks to every node
 // (six channels).
 void Resample(const CmLut& source, const CmLut& target, bool separate);
+
+// Resample on a given code path (the reference, or the vector form that every
+// fast level shares); Resample takes the one this machine runs.
+void ResampleOnPath(const CmLut& source, const CmLut& target, bool separate, CodePath path);
 
 }  // namespace sontra52

@@ -151,6 +151,57 @@ TEST_P(FastPaths, GiveTheBitsOfTheReference) {
 INSTANTIATE_TEST_SUITE_P(Engines, FastPaths, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FastPathCase>& p) { return p.param.name; });
 
+// The 16-bit lanes of the four-plane paths hold matrix values and M up to
+// 32,767 and counts up to 32,768. At those limits (the 256 x 128 matrix of
+// the default pack with full counts) and one past each, every level must give
+// the reference's bits; random instances rarely meet these cases.
+TEST(FastPathsDitherFourPlanes, AtTheLimitsOfSixteenBitLanes) {
+    const std::vector<CodePath> levels = FastLevels();
+    if (levels.empty()) GTEST_SKIP() << "this CPU has no fast level";
+    struct {
+        const char* name;
+        int32_t width, height;
+        int32_t valueMax;  // -1: 0 .. cells - 1 shuffled
+        int32_t countMax;
+    } const cases[] = {
+        {"M 32,767, counts up to 32,768", 256, 128, -1, 32768},
+        {"a count of 32,769", 256, 128, -1, 32769},
+        {"M 40,959, values and counts small", 256, 160, 32767, 32767},
+        {"a value of 32,768 above M", 128, 128, 32768, 32768},
+    };
+    std::mt19937 random(3277);
+    for (const auto& c : cases) {
+        EngineFixture f(EngineMode(0, 4, 720, 720, kWidth), c.width, c.height);
+        if (c.valueMax < 0) {
+            std::shuffle(f.matrix.begin(), f.matrix.end(), random);
+        } else {
+            for (std::size_t k = 0; k < f.matrix.size(); ++k) {
+                f.matrix[k] = k % 7 == 0 ? c.valueMax : static_cast<int32_t>(random() % (c.valueMax + 1u));
+            }
+        }
+        for (int32_t& n : f.dotCount) n = static_cast<int32_t>(random() % (c.countMax + 1u));
+        f.dotCount[255] = c.countMax;
+        f.table.resize(8 * 4);
+        for (uint8_t& b : f.table) b = random() % 3 == 0 ? 255 : static_cast<uint8_t>(random());
+        f.Bind();
+        BuildEngineTables(&f.instance);
+        EngineTables tables = f.instance.engineTables;
+        for (const uint32_t row : {0u, 77u}) {
+            const GuardedSource source(RandomSource(3 * kWidth, 3, random));
+            Planes expected(4, 80);
+            DitherFourPlanesReference(tables, {source.data(), expected.Plane(0), expected.stride, 0, kWidth, 0, row});
+            for (const CodePath level : levels) {
+                Planes actual(4, 80);
+                tables.path = level;
+                RunHistory history{};
+                sontra52::DitherFourPlanes(tables, {source.data(), actual.Plane(0), actual.stride, 0, kWidth, 0, row},
+                                           history);
+                EXPECT_EQ(actual.bytes, expected.bytes) << c.name << ", " << CodePathName(level) << ", row " << row;
+            }
+        }
+    }
+}
+
 // The environment decides the code path of every new instance.
 TEST(CodePath, TheEnvironmentForcesTheReference) {
     const char* forced = std::getenv("SONTRA52_FORCE_SCALAR");
