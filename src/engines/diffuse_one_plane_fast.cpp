@@ -249,12 +249,13 @@ public:
     BitWriter(uint8_t* out, int32_t bitOffset)
         : out_(out), bits_(bitOffset == 0 ? 0u : *out >> (8 - bitOffset)), count_(bitOffset) {}
 
-    // 16 bits, the first in bit 15: two whole bytes, whatever the offset.
-    void PutBlock(uint32_t value) {
-        bits_ = (bits_ << kBlock) | value;
-        out_[0] = static_cast<uint8_t>(bits_ >> (count_ + 8));
-        out_[1] = static_cast<uint8_t>(bits_ >> count_);
-        out_ += 2;
+    // 32 bits, the first in bit 31: four whole bytes, whatever the offset.
+    void PutWord(uint32_t value) {
+        bits_ = (bits_ << 32) | value;
+        const auto bytes = static_cast<uint32_t>(bits_ >> count_);
+        const uint32_t bigEndian = __builtin_bswap32(bytes);
+        __builtin_memcpy(out_, &bigEndian, 4);
+        out_ += 4;
     }
 
     // n <= 16 bits, the first in bit n - 1.
@@ -279,18 +280,18 @@ private:
     int32_t count_;
 };
 
-// The levels of a block's n pixels as 16-bit lanes, from the source as the
-// input step lays it out; reads only the run's bytes.
-SONTRA52_TARGET_AVX512 inline __m256i BlockSourceBytes(const uint8_t* source, int32_t inputStep, int32_t n) {
+// The source bytes of n <= 32 pixels as 16-bit lanes, as the input step lays
+// them out; reads only the run's bytes.
+SONTRA52_TARGET_AVX512 inline __m512i SourceWords(const uint8_t* source, int32_t inputStep, int32_t n) {
     if (inputStep == 1) {
         const __m128i pairs = _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << ((n + 1) / 2)) - 1), source);
-        return _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(pairs, pairs));
+        return _mm512_cvtepu8_epi16(_mm256_set_m128i(_mm_unpackhi_epi8(pairs, pairs), _mm_unpacklo_epi8(pairs, pairs)));
     }
     if (inputStep == -1) {
-        const __m256i both = _mm256_maskz_loadu_epi8(static_cast<__mmask32>((uint64_t{1} << (2 * n)) - 1), source);
-        return _mm256_min_epu16(_mm256_and_si256(both, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(both, 8));
+        const __m512i both = _mm512_maskz_loadu_epi8(n == 32 ? ~__mmask64{0} : (__mmask64{1} << (2 * n)) - 1, source);
+        return _mm512_min_epu16(_mm512_and_si512(both, _mm512_set1_epi16(0xFF)), _mm512_srli_epi16(both, 8));
     }
-    return _mm256_cvtepu8_epi16(_mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << n) - 1), source));
+    return _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(static_cast<__mmask32>((uint64_t{1} << n) - 1), source));
 }
 
 int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
@@ -313,72 +314,90 @@ inline void DecideDot(int32_t c, int32_t threshold, const GrayStep& s, uint8_t* 
         : "cc");
 }
 
-// What the blocks keep, block m in slot m mod 8: what the serial step reads
+// The serial steps go in blocks of two windows' width, so that the work per
+// block (inputs, bits, loop) is shared by 32 pixels.
+constexpr int32_t kRunBlock = 2 * kBlock;
+
+// What the blocks keep, block m in slot m mod 4: what the serial step reads
 // per pixel (its GrayStep and its jitter, prepared a block ahead, so the
 // step's loads never wait for the vector stores) and what it leaves (the
-// errors, kernel rows and dots). A block's next-row window is worked out two
-// blocks later, when the block's stores are long done.
+// errors, kernel rows and dots). A window of next-row cells is worked out
+// along the pixels 32 on from its own, when their stores are long done.
 struct alignas(64) BlockSlot {
-    const GrayStep* step[kBlock];
-    int32_t jitter[kBlock];
-    int32_t error[kBlock];
-    int32_t row[kBlock];
-    uint8_t dot[4 * kBlock];  // the last pixel's first
+    const GrayStep* step[kRunBlock];
+    int32_t jitter[kRunBlock];
+    int32_t error[kRunBlock];
+    int32_t row[kRunBlock];
+    uint8_t dot[2 * kRunBlock];  // the last pixel's first
 };
 
+// The ring of slots; windows count in halves of a block (16 pixels).
 struct BlockRing {
-    static constexpr int32_t kSlots = 8;
+    static constexpr int32_t kSlots = 4;
     BlockSlot slots[kSlots];
 
     BlockSlot& operator[](int64_t block) { return slots[block & (kSlots - 1)]; }
+    int32_t* Errors(int64_t half) { return (*this)[half >> 1].error + (half & 1) * kBlock; }
+    int32_t* Rows(int64_t half) { return (*this)[half >> 1].row + (half & 1) * kBlock; }
 
     // The dots of a block of n pixels, the first in bit n - 1.
     SONTRA52_TARGET_AVX512 uint32_t DotBits(int64_t block, int32_t n) {
-        const __m128i dots = _mm_load_si128(reinterpret_cast<const __m128i*>((*this)[block].dot));
-        return static_cast<uint32_t>(_mm_test_epi8_mask(dots, _mm_set1_epi8(1))) >> (kBlock - n);
+        const __m256i dots = _mm256_load_si256(reinterpret_cast<const __m256i*>((*this)[block].dot));
+        const auto bits = static_cast<uint32_t>(_mm256_test_epi8_mask(dots, _mm256_set1_epi8(1)));
+        return n == kRunBlock ? bits : bits >> (kRunBlock - n);
     }
 
-    SONTRA52_TARGET_AVX512 void Empty(int64_t block) {
-        _mm512_store_si512((*this)[block].error, _mm512_setzero_si512());
-        _mm512_store_si512((*this)[block].row, _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
+    SONTRA52_TARGET_AVX512 void EmptyHalf(int64_t half) {
+        _mm512_store_si512(Errors(half), _mm512_setzero_si512());
+        _mm512_store_si512(Rows(half), _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
     }
 
-    // Blocks block - 2 .. block, as errors and kernels.
-    SONTRA52_INLINE_AVX512 void Load(int64_t block, Blocks& errors, Blocks& kernels) {
-        errors = {_mm512_load_si512((*this)[block - 2].error), _mm512_load_si512((*this)[block - 1].error),
-                  _mm512_load_si512((*this)[block].error)};
-        kernels = {KernelsOf(block - 2), KernelsOf(block - 1), KernelsOf(block)};
+    // Halves half - 2 .. half, as errors and kernels.
+    SONTRA52_INLINE_AVX512 void Load(int64_t half, Blocks& errors, Blocks& kernels) {
+        errors = {_mm512_load_si512(Errors(half - 2)), _mm512_load_si512(Errors(half - 1)),
+                  _mm512_load_si512(Errors(half))};
+        kernels = {KernelsOf(half - 2), KernelsOf(half - 1), KernelsOf(half)};
     }
 
-    SONTRA52_INLINE_AVX512 __m512i KernelsOf(int64_t block) {
-        return _mm512_srli_epi32(_mm512_load_si512((*this)[block].row), 8);
+    SONTRA52_INLINE_AVX512 __m512i KernelsOf(int64_t half) {
+        return _mm512_srli_epi32(_mm512_load_si512(Rows(half)), 8);
     }
 };
 static_assert(kGrayKernelRowBytes == 256, "the kernel is the row offset >> 8");
+
+// The jitter of 16 matrix values.
+SONTRA52_TARGET_AVX512 inline __m512i Jitter(__m512i v) {
+    const __m512i low = _mm512_and_si512(v, _mm512_set1_epi32(0xFF));
+    __m512i jitter = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(low, _mm512_set1_epi32(128)),
+                                             _mm512_set1_epi32(20), _mm512_set1_epi32(-20));
+    jitter = _mm512_mask_mov_epi32(jitter, _mm512_cmplt_epi32_mask(low, _mm512_set1_epi32(8)), _mm512_set1_epi32(24));
+    return _mm512_mask_mov_epi32(jitter, _mm512_cmpge_epi32_mask(low, _mm512_set1_epi32(248)), _mm512_set1_epi32(-24));
+}
+
+// The GrayStep pointers of 16 pixels from their levels and matrix values.
+SONTRA52_TARGET_AVX512 inline void StepPointers(__m512i levels, __m512i v, __m512i base, const GrayStep** out) {
+    const __m512i offsets =
+        _mm512_or_si512(_mm512_slli_epi32(levels, 6), _mm512_slli_epi32(_mm512_and_si512(v, _mm512_set1_epi32(1)), 5));
+    auto* pointers = reinterpret_cast<__m512i*>(out);
+    _mm512_store_si512(pointers, _mm512_add_epi64(base, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(offsets))));
+    _mm512_store_si512(pointers + 1,
+                       _mm512_add_epi64(base, _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(offsets, 1))));
+}
 
 SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uint16_t* levelWords,
                                                 const uint8_t* source, int32_t inputStep, int32_t n,
                                                 const int32_t* matrix, BlockSlot& out) {
     // Levels index 256 entries: only their low byte counts.
     const __m512i levels =
-        _mm512_and_si512(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(simd::LookupWords(
-                             levelWords, _mm512_zextsi256_si512(BlockSourceBytes(source, inputStep, n))))),
-                         _mm512_set1_epi32(0xFF));
-    const __m512i v = _mm512_loadu_si512(matrix);
-    const __m512i parity = _mm512_and_si512(v, _mm512_set1_epi32(1));
-    const __m512i offsets = _mm512_or_si512(_mm512_slli_epi32(levels, 6), _mm512_slli_epi32(parity, 5));
+        _mm512_and_si512(simd::LookupWords(levelWords, SourceWords(source, inputStep, n)), _mm512_set1_epi16(0xFF));
     const __m512i base = _mm512_set1_epi64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(steps)));
-    auto* pointers = reinterpret_cast<__m512i*>(out.step);
-    _mm512_store_si512(pointers, _mm512_add_epi64(base, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(offsets))));
-    _mm512_store_si512(pointers + 1,
-                       _mm512_add_epi64(base, _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(offsets, 1))));
-    const __m512i low = _mm512_and_si512(v, _mm512_set1_epi32(0xFF));
-    __m512i jitter = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(low, _mm512_set1_epi32(128)),
-                                             _mm512_set1_epi32(20), _mm512_set1_epi32(-20));
-    jitter = _mm512_mask_mov_epi32(jitter, _mm512_cmplt_epi32_mask(low, _mm512_set1_epi32(8)), _mm512_set1_epi32(24));
-    jitter =
-        _mm512_mask_mov_epi32(jitter, _mm512_cmpge_epi32_mask(low, _mm512_set1_epi32(248)), _mm512_set1_epi32(-24));
-    _mm512_store_si512(out.jitter, jitter);
+    for (int32_t h = 0; h < 2; ++h) {
+        const __m512i v = _mm512_loadu_si512(matrix + h * kBlock);
+        const __m512i halfLevels =
+            _mm512_cvtepu16_epi32(h == 0 ? _mm512_castsi512_si256(levels) : _mm512_extracti64x4_epi64(levels, 1));
+        StepPointers(halfLevels, v, base, out.step + h * kBlock);
+        _mm512_store_si512(out.jitter + h * kBlock, Jitter(v));
+    }
 }
 
 // The state of the chain from pixel to pixel: the pixel's cell with all its
@@ -399,7 +418,7 @@ SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const i
     int32_t level = s.noDotLevel, nextShare = s.nextShare[0];
     // A 32-bit move clears the upper half, so the offset is ready to index with.
     uint64_t rowOffset = static_cast<uint32_t>(s.kernelRow[0]);
-    DecideDot(c, threshold, s, &slot.dot[kBlock - 1 - i], level, nextShare, rowOffset);
+    DecideDot(c, threshold, s, &slot.dot[kRunBlock - 1 - i], level, nextShare, rowOffset);
     const int32_t e = c + level;
     const auto& row = *reinterpret_cast<const KernelRow*>(rows + rowOffset);
     // The next cell is its value so far plus one share: one add after the multiply.
@@ -422,21 +441,43 @@ SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const i
     slot.row[i] = static_cast<int32_t>(rowOffset);
 }
 
+// The two next-row windows a block carries: the first along its first 16
+// pixels, the second (loaded there, so its newest half is 16 pixels old)
+// along the rest.
+template <typename Window>
+struct WindowPair {
+    Window first, second;
+    BlockRing* ring;
+    int64_t half;  // the first window's
+};
+
+template <const auto& kSet, typename Window, int32_t I>
+SONTRA52_INLINE_AVX512 void PixelAndStep(Chain& ch, BlockSlot& slot, const int32_t* cells, const char* rows,
+                                         WindowPair<Window>* windows) {
+    Pixel<kSet>(ch, slot, I, cells, rows);
+    if (windows == nullptr) return;
+    if constexpr (I < kBlock) {
+        windows->first.template Step<I>();
+    } else {
+        if constexpr (I == kBlock)
+            windows->ring->Load(windows->half + 1, windows->second.errors, windows->second.kernels);
+        windows->second.template Step<I - kBlock>();
+    }
+}
+
 // A whole block, with a step of a next-row window after each pixel, so the
 // vector work fills the time the chain leaves free.
 template <const auto& kSet, typename Window, std::size_t... I>
 SONTRA52_INLINE_AVX512 void FullBlock(Chain& ch, BlockSlot& slot, const int32_t* cells, const char* rows,
-                                      Window* window, std::index_sequence<I...>) {
-    ((Pixel<kSet>(ch, slot, static_cast<int32_t>(I), cells, rows),
-      window == nullptr ? void() : window->template Step<static_cast<int32_t>(I)>()),
-     ...);
+                                      WindowPair<Window>* windows, std::index_sequence<I...>) {
+    (PixelAndStep<kSet, Window, static_cast<int32_t>(I)>(ch, slot, cells, rows, windows), ...);
 }
 
 template <const auto& kSet>
 SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history,
                                     int32_t rule) {
     using Window = NextRowWindow<kSet.next, kSet.hasHalves>;
-    static_assert(Window::kSteps <= kBlock, "a block carries one window");
+    static_assert(Window::kSteps <= kBlock, "16 pixels carry one window");
     const uint32_t start = run.start;
     const uint32_t end = start + run.count;
     int32_t* const line = tables.errorLines[0];
@@ -455,12 +496,20 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     const __m512i zero = _mm512_setzero_si512();
     Chain ch{line[start], 0, 0, zero, zero};
     BlockRing ring;
-    for (int64_t m = 0; m < BlockRing::kSlots; ++m) ring.Empty(m);
+    for (int64_t h = 0; h < 2 * BlockRing::kSlots; ++h) ring.EmptyHalf(h);
     __m512i nextRowSum = zero;
     int64_t windowFirst = int64_t{start} - kKernelReachLeft;  // first cell of the next window to write
-    int64_t windowBlock = 0;                                  // its block
+    int64_t windowHalf = 0;                                   // its half block
     const auto blockPixels = [&](uint32_t b) {
-        return end - b < static_cast<uint32_t>(kBlock) ? static_cast<int32_t>(end - b) : kBlock;
+        return end - b < static_cast<uint32_t>(kRunBlock) ? static_cast<int32_t>(end - b) : kRunBlock;
+    };
+    const auto putBits = [&](uint32_t value, int32_t n) {
+        if (n > kBlock) {
+            bits.Put(value >> (n - kBlock), kBlock);
+            n -= kBlock;
+            value &= (1u << n) - 1;
+        }
+        bits.Put(value, n);
     };
 
     if (start < end) {
@@ -468,53 +517,55 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
                      ring[0]);
     }
     int64_t block = 0;
-    for (uint32_t b = start; b < end; b += kBlock, ++block) {
+    for (uint32_t b = start; b < end; b += kRunBlock, ++block) {
         const int32_t n = blockPixels(b);
         source += SourceBytes(inputStep, n);
-        if (b + kBlock < end) {
-            const uint32_t nb = b + kBlock;
+        if (b + kRunBlock < end) {
+            const uint32_t nb = b + kRunBlock;
             PrepareBlock(steps, levelWords, source, inputStep, blockPixels(nb), matrix.value + (nb & columnMask),
                          ring[block + 1]);
         }
         BlockSlot& slot = ring[block];
         const int32_t* cells = line + b;
-        if (n < kBlock) ring.Empty(block);
-        if (n == kBlock && block >= 2) {
-            Window window{};
-            ring.Load(windowBlock, window.errors, window.kernels);
-            FullBlock<kSet>(ch, slot, cells, rows, &window, std::make_index_sequence<kBlock>{});
-            window.Write(line, windowFirst, start, end, nextRowSum);
-            windowFirst += kBlock;
-            ++windowBlock;
-        } else if (n == kBlock) {
-            FullBlock<kSet>(ch, slot, cells, rows, static_cast<Window*>(nullptr), std::make_index_sequence<kBlock>{});
+        if (n == kRunBlock && block >= 1) {
+            WindowPair<Window> windows{{}, {}, &ring, windowHalf};
+            ring.Load(windowHalf, windows.first.errors, windows.first.kernels);
+            FullBlock<kSet>(ch, slot, cells, rows, &windows, std::make_index_sequence<kRunBlock>{});
+            windows.first.Write(line, windowFirst, start, end, nextRowSum);
+            windows.second.Write(line, windowFirst + kBlock, start, end, nextRowSum);
+            windowFirst += 2 * kBlock;
+            windowHalf += 2;
+        } else if (n == kRunBlock) {
+            FullBlock<kSet>(ch, slot, cells, rows, static_cast<WindowPair<Window>*>(nullptr),
+                            std::make_index_sequence<kRunBlock>{});
         } else {
+            ring.EmptyHalf(2 * block);
+            ring.EmptyHalf(2 * block + 1);
             for (int32_t i = 0; i < n; ++i) Pixel<kSet>(ch, slot, i, cells, rows);
         }
-        // The bits of the block before last, whose dot stores are done.
-        if (block >= 2) bits.PutBlock(ring.DotBits(block - 2, kBlock));
+        // The bits of the block before, whose dot stores are done.
+        if (block >= 1) bits.PutWord(ring.DotBits(block - 1, kRunBlock));
     }
-    for (int64_t m = block < 2 ? 0 : block - 2; m < block; ++m) {
-        bits.Put(ring.DotBits(m, blockPixels(start + static_cast<uint32_t>(m) * kBlock)),
-                 blockPixels(start + static_cast<uint32_t>(m) * kBlock));
+    if (block >= 1) {
+        const int32_t n = blockPixels(start + static_cast<uint32_t>(block - 1) * kRunBlock);
+        putBits(ring.DotBits(block - 1, n), n);
     }
-    // The rest of the next row, with empty blocks after the end.
+    // The rest of the next row, with empty pixels after the end.
     while (windowFirst < int64_t{end}) {
-        if (windowBlock >= block) ring.Empty(windowBlock);
+        if (windowHalf >= 2 * block) ring.EmptyHalf(windowHalf);
         Window window{};
-        ring.Load(windowBlock, window.errors, window.kernels);
+        ring.Load(windowHalf, window.errors, window.kernels);
         window.Steps(std::make_index_sequence<Window::kSteps>{});
         window.Write(line, windowFirst, start, end, nextRowSum);
         windowFirst += kBlock;
-        ++windowBlock;
+        ++windowHalf;
     }
     // The current-row shares past the end stay in the line, where a later run
-    // of the row finds them.
+    // of the row finds them. The cell at the end holds its value so far and
+    // the running sum up to it; the one after holds the running sum ahead.
     alignas(64) uint32_t pending[2 * kBlock];
     _mm512_store_si512(pending, ch.near);
     _mm512_store_si512(pending + kBlock, ch.far);
-    // The cell at the end holds its value so far and the running sum up to
-    // it; the one after holds the running sum ahead.
     line[end] = ch.cell;
     uint32_t total = ch.ahead;
     for (int32_t k = 1; k <= kKernelReachRight; ++k) {
