@@ -27,6 +27,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <cstddef>
 #include <utility>
 
 #include "engines/diffuse_one_plane_steps.h"
@@ -410,23 +411,60 @@ struct Chain {
     __m512i near, far;
 };
 
+// The scalar part of a pixel's step, written out so that the chain from cell
+// to cell stays in registers (the compiler, short of registers in the
+// unrolled blocks, would rather keep something else): from the cell, whether
+// the pixel gets a dot (its error reaches the threshold), its error and
+// kernel by conditional moves (the dot follows the image, a branch on it
+// would miss a third of the time), the next cell (its value so far, the
+// running sum ahead, and this pixel's share), and the running sum one cell
+// on (with the difference of the cell after next: `second` plus this pixel's
+// change there).
+inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, const int32_t& nextCell, const char* rows,
+                       uint8_t* dot, int32_t& errorOut, int32_t& rowOut, int32_t& e, const KernelRow*& row) {
+    int32_t c, t, k;
+    asm("movl %[cell], %[c]\n\t"
+        "sarl $5, %[c]\n\t"
+        "movl %[sThreshold], %[t]\n\t"
+        "addl %[jitter], %[t]\n\t"
+        "movl %[sNoDotLevel], %[e]\n\t"
+        "movl %[sNoDotShare], %[k]\n\t"
+        "movl %[sNoDotRow], %k[row]\n\t"
+        "cmpl %[t], %[c]\n\t"
+        "setge %[dot]\n\t"
+        "cmovgel %[sDotLevel], %[e]\n\t"
+        "cmovgel %[sDotShare], %[k]\n\t"
+        "cmovgel %[sDotRow], %k[row]\n\t"
+        "addl %[c], %[e]\n\t"
+        "imull %[e], %[k]\n\t"
+        "movl %[nextCell], %[cell]\n\t"
+        "addl %[ahead], %[cell]\n\t"
+        "addl %[k], %[cell]\n\t"
+        "addl %[k], %[ahead]\n\t"
+        "movl %[e], %[errorOut]\n\t"
+        "movl %k[row], %[rowOut]\n\t"
+        "addq %[rows], %q[row]\n\t"
+        "movl %c[secondOffset](%q[row]), %[t]\n\t"
+        "imull %[e], %[t]\n\t"
+        "addl %[second], %[t]\n\t"
+        "addl %[t], %[ahead]"
+        : [cell] "+&r"(ch.cell), [ahead] "+&r"(ch.ahead), [e] "=&r"(e), [row] "=&r"(row), [c] "=&r"(c), [t] "=&r"(t),
+          [k] "=&r"(k), [dot] "=m"(*dot), [errorOut] "=m"(errorOut), [rowOut] "=m"(rowOut)
+        : [second] "r"(ch.second), [rows] "r"(rows), [jitter] "m"(jitter), [nextCell] "m"(nextCell),
+          [sThreshold] "m"(s.threshold), [sNoDotLevel] "m"(s.noDotLevel), [sDotLevel] "m"(s.dotLevel),
+          [sNoDotShare] "m"(s.nextShare[0]), [sDotShare] "m"(s.nextShare[1]), [sNoDotRow] "m"(s.kernelRow[0]),
+          [sDotRow] "m"(s.kernelRow[1]), [secondOffset] "i"(offsetof(KernelRow, second))
+        : "cc");
+}
+
 template <const auto& kSet>
 SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const int32_t* cells, const char* rows) {
     const GrayStep& s = *slot.step[i];
-    const int32_t c = ch.cell >> 5;
-    const int32_t threshold = s.threshold + slot.jitter[i];
-    int32_t level = s.noDotLevel, nextShare = s.nextShare[0];
-    // A 32-bit move clears the upper half, so the offset is ready to index with.
-    uint64_t rowOffset = static_cast<uint32_t>(s.kernelRow[0]);
-    DecideDot(c, threshold, s, &slot.dot[kRunBlock - 1 - i], level, nextShare, rowOffset);
-    const int32_t e = c + level;
-    const auto& row = *reinterpret_cast<const KernelRow*>(rows + rowOffset);
-    // The next cell is its value so far plus one share: one add after the multiply.
-    const uint32_t before = static_cast<uint32_t>(cells[i + 1]) + ch.ahead;
-    const auto share = static_cast<uint32_t>(nextShare * e);
-    ch.cell = static_cast<int32_t>(before + share);
-    const uint32_t next = ch.second + static_cast<uint32_t>(row.second * e);
-    ch.ahead = ch.ahead + share + next;
+    int32_t e;
+    const KernelRow* rowPointer;
+    ScalarStep(ch, s, slot.jitter[i], cells[i + 1], rows, &slot.dot[kRunBlock - 1 - i], slot.error[i], slot.row[i], e,
+               rowPointer);
+    const KernelRow& row = *rowPointer;
     const __m512i error = _mm512_set1_epi32(e);
     ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));
     if constexpr (kSet.hasHalves) {
@@ -437,8 +475,6 @@ SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const i
     ch.second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(ch.near)));
     ch.near = _mm512_alignr_epi32(ch.far, ch.near, 1);
     if constexpr (kSet.hasHalves) ch.far = _mm512_alignr_epi32(_mm512_setzero_si512(), ch.far, 1);
-    slot.error[i] = e;
-    slot.row[i] = static_cast<int32_t>(rowOffset);
 }
 
 // The two next-row windows a block carries: the first along its first 16
