@@ -1,22 +1,25 @@
-// The one-plane error diffusion in blocks of 16 pixels, split by what each
+// The one-plane error diffusion in blocks of 32 pixels, split by what each
 // share is needed for.
 //
 // Only the current row's shares are on the chain from one pixel to the next,
-// and of those only the next cell's: each pixel's share of column + 1 is
-// worked out for dot and no dot before the dot is known. The other current-row
-// shares are kept as differences (a span of equal weight changes the running
-// sum at its first cell and one past its last): offset 2 in a scalar, offsets
-// 3..18 in a register that slides one cell per pixel, so a cell gets its total
-// from one running sum when the pixel reaches it. Integer addition is exact in
-// any order, so the sums are those of the tap-by-tap reference.
+// and of those only the next cell's: the dot, and with it the pixel's error
+// and kernel, are picked by conditional moves from the pixel's GrayStep, and
+// one multiply gives the share of column + 1. The other current-row shares are
+// kept as differences (a span of equal weight changes the running sum at its
+// first cell and one past its last): offset 2 in a scalar, offsets 3..18 in a
+// register that slides one cell per pixel (19..34 behind it, for half
+// weights), so a cell gets its total from one running sum when the pixel
+// reaches it. Integer addition is exact in any order, so the sums are those of
+// the tap-by-tap reference.
 //
 // The next row's shares (the left taps, the pixel's own cell and the carry)
-// are never read in this row. Once a block is decided they are applied for 16
-// cells at a time: for each column where some kernel's left weight changes,
-// one multiply of the pixels' errors by that change, picked per pixel by a
-// permute; a running sum across the cells then gives each cell its taps. The
-// cells of a block are written one block late, so their loads never wait for
-// the stores of the block just decided.
+// are never read in this row. They are applied for 16 cells at a time: for
+// each column where some kernel's left weight changes, one multiply of the
+// pixels' errors by that change, picked per pixel by a permute; a running sum
+// across the cells then gives each cell its taps. Each window of 16 cells is
+// worked out along the serial pixels 32 on, one step per pixel, so the vector
+// work fills the time the chain leaves free and its loads never wait for the
+// stores of pixels just decided.
 //
 // Level 0 is a threshold no error reaches and a kernel that passes nothing on.
 #include "engines/fast_paths.h"
@@ -297,22 +300,6 @@ SONTRA52_TARGET_AVX512 inline __m512i SourceWords(const uint8_t* source, int32_t
 
 int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
     return inputStep == 1 ? pixels / 2 : inputStep == -1 ? 2 * pixels : pixels;
-}
-
-// Whether the pixel gets a dot (c >= threshold), and with it the error's
-// level, the next cell's share and the kernel: conditional moves, since the
-// dot follows the image and a branch on it would miss a third of the time.
-inline void DecideDot(int32_t c, int32_t threshold, const GrayStep& s, uint8_t* dot, int32_t& level, int32_t& nextShare,
-                      uint64_t& rowOffset) {
-    asm("cmpl %[threshold], %[c]\n\t"
-        "setge %[dot]\n\t"
-        "cmovgel %[dotLevel], %[level]\n\t"
-        "cmovgel %[dotShare], %[nextShare]\n\t"
-        "cmovgel %[dotRow], %k[rowOffset]"
-        : [dot] "=m"(*dot), [level] "+r"(level), [nextShare] "+r"(nextShare), [rowOffset] "+r"(rowOffset)
-        : [c] "r"(c), [threshold] "r"(threshold), [dotLevel] "m"(s.dotLevel), [dotShare] "m"(s.nextShare[1]),
-          [dotRow] "m"(s.kernelRow[1])
-        : "cc");
 }
 
 // The serial steps go in blocks of two windows' width, so that the work per
