@@ -180,7 +180,7 @@ SONTRA52_TARGET_AVX512 inline __m512i TapChange(const Blocks& errors, const Bloc
     return Share(LanesFrom<p>(errors), LanesFrom<p>(kernels), kT.whole[J], kT.half[J], kHalves && kT.hasHalf[J]);
 }
 
-// The changes of the taps' weights at every column where some kernel's change.
+// The tap changes of all the columns where some kernel's left weight changes.
 template <const NextRowTables& kT, bool kHalves, std::size_t... J>
 SONTRA52_TARGET_AVX512 inline __m512i TapChanges(const Blocks& errors, const Blocks& kernels,
                                                  std::index_sequence<J...>) {
