@@ -52,22 +52,22 @@ constexpr ColourPair kSixInkPairs[] = {
     {"photo-6ink-dither-1440x720-glossy-standard", "photo-6ink-diffusion-1440x720-glossy-standard"},
 };
 
-// The goals are a gray ramp within dE00 1.0 on average and 2.5 at worst,
-// chroma 1.0 and 2.0, dither and diffusion within 2.0 of each other and
-// black-ink lightness within 1.0. The bounds below are what the tables reach
-// on the worst mode of each kind (chroma reaches its goal), a little over
-// the other goals: the engines
-// interpolate node bytes (17-point table, resampled to their 32-point grid),
-// and where black hands over to the colour inks (inputs 96..160) bytes
-// mixed halfway do not print the colour halfway. Dither and diffusion (whose
-// jitter reads the matrix) follow the dither matrices by a few hundredths:
-// the dots' overlap on the virtual printer changes with their arrangement.
-constexpr double kGrayMean = 1.07;
-constexpr double kGrayMax = 2.76;
+// A gray ramp within dE00 1.0 on average and 2.5 at worst, chroma 1.0 and
+// 2.0, dither and diffusion within 2.0 of each other, black-ink lightness
+// within 1.0: the gray axis of every table is corrected by printing these
+// ramps through the library when the pack is built, so each mode reaches
+// them.
+constexpr double kGrayMean = 1.0;
+constexpr double kGrayMax = 2.5;
 constexpr double kChromaMean = 1.0;
 constexpr double kChromaMax = 2.0;
-constexpr double kMethodsApart = 2.1;
-constexpr double kBlackLightness = 1.3;
+constexpr double kMethodsApart = 2.0;
+constexpr double kBlackLightness = 1.0;
+// Except next to full black on the dither: there one black byte moves L* by
+// 2.2 (254 prints 1.07 too dark at 360 dpi, 253 1.10 too light), so no
+// table reaches 1.0 and the nearer byte is what the pack holds.
+constexpr int kDitherStepNextToBlack = 1;
+constexpr double kBlackLightnessNextToBlack = 1.1;
 
 void ExpectNeutralRamp(const std::string& name, const GrayFigures& gray) {
     EXPECT_LE(gray.deltaEMean, kGrayMean) << name;
@@ -99,8 +99,10 @@ TEST(ColourCheck, BlackInkModesFollowTheInputLightness) {
                              "gray-black-dither-360-glossy", "gray-black-diffusion-2880x1440-plain"}) {
         const ColourFigures f = Check(name);
         ExpectNeutralRamp(name, f.gray);
+        const bool dither = std::string(name).find("dither") != std::string::npos;
         for (size_t i = 0; i < f.gray.measured.size(); ++i) {
-            EXPECT_NEAR(f.gray.measured[i].l, f.gray.wanted[i].l, kBlackLightness) << name << ", gray step " << i;
+            const double bound = dither && i == kDitherStepNextToBlack ? kBlackLightnessNextToBlack : kBlackLightness;
+            EXPECT_NEAR(f.gray.measured[i].l, f.gray.wanted[i].l, bound) << name << ", gray step " << i;
         }
     }
 }
@@ -164,7 +166,8 @@ TEST(Proof, CountsEveryDotOfItsBoxOnceWhateverTheByteAlignment) {
         uint32_t seed = 12345u + static_cast<uint32_t>(c.width);
         for (uint8_t& b : row) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
         for (int32_t p = 0; p < kPlanes; ++p)
-            row[static_cast<size_t>(p + 1) * rowBytes - 1] |= static_cast<uint8_t>(0xFFu >> (c.width & 7 ? c.width & 7 : 8));
+            row[static_cast<size_t>(p + 1) * rowBytes - 1] |=
+                static_cast<uint8_t>(0xFFu >> (c.width & 7 ? c.width & 7 : 8));
         std::vector<uint8_t> rgb(static_cast<size_t>(proof.proofWidth) * 3);
         ASSERT_FALSE(AddProofRow(&proof, row.data(), rowBytes, rgb.data()));
         std::vector<uint32_t> dots(static_cast<size_t>(proof.proofWidth) * kPlanes, 0);

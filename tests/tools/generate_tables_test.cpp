@@ -15,13 +15,13 @@ std::vector<ModelTableDesign> AllDesigns() {
     std::vector<ModelTableDesign> designs;
     for (InkFamily family : {InkFamily::Black, InkFamily::FourInks, InkFamily::SixInks}) {
         for (bool glossy : {false, true}) {
-            for (int dotClass : {250, 350, 500}) designs.push_back({family, glossy, dotClass, 17, false, false});
+            for (int dotClass : {250, 350, 500}) designs.push_back({family, glossy, dotClass, 17, false, false, {}});
         }
     }
-    for (int dotClass : {250, 500}) designs.push_back({InkFamily::SixInks, false, dotClass, 17, false, true});
-    designs.push_back({InkFamily::SixInks, true, 250, 17, true, false});
-    designs.push_back({InkFamily::SixInks, true, 250, 17, true, true});
-    designs.push_back({InkFamily::FourInks, false, 350, 9, true, false});
+    for (int dotClass : {250, 500}) designs.push_back({InkFamily::SixInks, false, dotClass, 17, false, true, {}});
+    designs.push_back({InkFamily::SixInks, true, 250, 17, true, false, {}});
+    designs.push_back({InkFamily::SixInks, true, 250, 17, true, true, {}});
+    designs.push_back({InkFamily::FourInks, false, 350, 9, true, false, {}});
     return designs;
 }
 
@@ -57,7 +57,7 @@ TEST(ModelTables, DecodeBackWithTheirHeader) {
 }
 
 TEST(ModelTables, HeaderBytesSitWhereTheLoaderReadsThem) {
-    ModelTableDesign design{InkFamily::SixInks, true, 250, 17, true, false};
+    ModelTableDesign design{InkFamily::SixInks, true, 250, 17, true, false, {}};
     const std::vector<uint8_t> block = EncodeColorTable(BuildModelTable(design));
     EXPECT_EQ(block[15], 50);
     EXPECT_EQ(block[24], 1);  // gray column without the black curve

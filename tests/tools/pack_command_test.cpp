@@ -63,7 +63,7 @@ TEST_F(PackCommand, CheckPassesOnTheBuiltInPackAndItsInstalledFile) {
     for (const std::string& pack : {std::string("@default"), std::string(SONTRA52_DEFAULT_PACK_PATH)}) {
         const Outcome outcome = RunCommand("pack check " + pack);
         EXPECT_EQ(outcome.status, 0) << outcome.output;
-        EXPECT_NE(outcome.output.find("ok: 40 blocks"), std::string::npos) << outcome.output;
+        EXPECT_NE(outcome.output.find("ok: 46 blocks"), std::string::npos) << outcome.output;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "colour/gray_calibration.h"
 #include "common/session.h"
 #include "generate/default_pack.h"
 #include "pack/color_table_block.h"
@@ -15,12 +16,16 @@
 namespace sontra52::tools {
 namespace {
 
+// The build-time generator ran in a process of its own: the same bytes here
+// show that generation, gray-axis measurement through the library included,
+// does not depend on the run.
 TEST(DefaultPack, GenerationIsDeterministicAndMatchesTheEmbeddedAndInstalledBytes) {
-    const std::vector<uint8_t> generated = SerializePack(BuildDefaultPack());
-    EXPECT_EQ(generated, SerializePack(BuildDefaultPack()));
+    Pack pack;
+    std::string error;
+    ASSERT_TRUE(BuildCalibratedPack(&pack, &error)) << error;
+    const std::vector<uint8_t> generated = SerializePack(pack);
     EXPECT_EQ(generated, SerializePack(DefaultPack()));
     std::vector<uint8_t> file;
-    std::string error;
     ASSERT_TRUE(ReadWholeFile(SONTRA52_DEFAULT_PACK_PATH, &file, &error)) << error;
     EXPECT_EQ(generated, file);
 }

@@ -32,6 +32,15 @@ std::vector<ChartPatch> GrayRamp() {
     return ramp;
 }
 
+std::vector<ChartPatch> FineGrayRamp() {
+    std::vector<ChartPatch> ramp;
+    for (int i = 0; i <= 64; ++i) {
+        const auto v = static_cast<uint8_t>(std::min(255, 4 * i));
+        ramp.push_back({"gray " + std::to_string(v), {v, v, v}});
+    }
+    return ramp;
+}
+
 std::vector<ChartPatch> ColourChecker() {
     return {
         {"dark skin", {115, 82, 68}},   {"light skin", {194, 150, 130}},  {"blue sky", {98, 122, 157}},

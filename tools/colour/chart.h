@@ -20,6 +20,9 @@ struct ChartPatch {
 
 // 17 neutral steps 0, 16, ..., 240, 255.
 std::vector<ChartPatch> GrayRamp();
+// 65 neutral steps 0, 4, ..., 252, 255: between the colour tables' gray
+// nodes too.
+std::vector<ChartPatch> FineGrayRamp();
 // The 24 patches of the classic colour checker, in sRGB (D65).
 std::vector<ChartPatch> ColourChecker();
 // steps^3 patches of an even RGB grid.

@@ -14,6 +14,13 @@ double Mean(const std::vector<double>& values) {
     return values.empty() ? 0 : sum / static_cast<double>(values.size());
 }
 
+// A gray mode prints the luminance byte: the reference is that gray.
+Lab WantedGray(const ChartPatch& patch, double blackY) {
+    uint8_t rgb[3];
+    std::fill(rgb, rgb + 3, Luminance(patch.rgb[0], patch.rgb[1], patch.rgb[2]));
+    return WantedColour(rgb, blackY);
+}
+
 }  // namespace
 
 PrinterDesign DesignOfMode(const PrintModeChoice& mode) {
@@ -41,11 +48,8 @@ bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* f
     std::vector<double> chroma;
     gray.lightnessRises = true;
     for (size_t i = 0; i < grays; ++i) {
-        // A gray mode prints the luminance byte: the reference is that gray.
-        uint8_t rgb[3];
-        std::fill(rgb, rgb + 3, Luminance(patches[i].rgb[0], patches[i].rgb[1], patches[i].rgb[2]));
         gray.measured.push_back(measured[i]);
-        gray.wanted.push_back(WantedColour(rgb, blackY));
+        gray.wanted.push_back(WantedGray(patches[i], blackY));
         deltaE.push_back(DeltaE2000(gray.measured.back(), gray.wanted.back()));
         chroma.push_back(Chroma(measured[i]));
         if (i > 0 && !(measured[i].l > measured[i - 1].l)) gray.lightnessRises = false;
@@ -107,6 +111,24 @@ bool CheckColour(const Pack& pack, const PrintModeChoice& mode, ColourFigures* f
         }
         if (falls) ++ramps.falling;
     }
+    return true;
+}
+
+bool CheckFineGray(const Pack& pack, const PrintModeChoice& mode, FineGrayFigures* figures, std::string* error) {
+    *figures = FineGrayFigures{};
+    const std::vector<ChartPatch> ramp = FineGrayRamp();
+    std::vector<Lab> measured;
+    if (!MeasureChartInMode(pack, mode, ramp, &measured, error)) return false;
+    const double blackY = XyzFromLab(measured[0])[1];
+    std::vector<double> deltaE;
+    for (size_t i = 0; i < ramp.size(); ++i) {
+        deltaE.push_back(DeltaE2000(measured[i], WantedGray(ramp[i], blackY)));
+        if (deltaE.back() > figures->deltaEMax) {
+            figures->deltaEMax = deltaE.back();
+            figures->worstInput = ramp[i].rgb[0];
+        }
+    }
+    figures->deltaEMean = Mean(deltaE);
     return true;
 }
 

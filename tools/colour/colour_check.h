@@ -45,6 +45,14 @@ struct ColourFigures {
     RampFigures ramps;       // empty for gray modes
 };
 
+// The fine gray ramp (FineGrayRamp): how the engines print between the
+// table's gray nodes, where they mix the bytes of two nodes.
+struct FineGrayFigures {
+    double deltaEMean = 0, deltaEMax = 0;
+    int worstInput = 0;
+};
+bool CheckFineGray(const Pack& pack, const PrintModeChoice& mode, FineGrayFigures* figures, std::string* error);
+
 // Levels of the colour ramps that colour-check prints (17 patches a ramp).
 inline constexpr int kCheckRampSteps = 9;
 

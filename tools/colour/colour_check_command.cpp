@@ -9,7 +9,7 @@
 namespace sontra52::tools {
 namespace {
 
-void PrintFigures(const PrintModeChoice& mode, const ColourFigures& f, bool details) {
+void PrintFigures(const PrintModeChoice& mode, const ColourFigures& f, const FineGrayFigures& fine, bool details) {
     const GrayFigures& g = f.gray;
     std::printf("%-46s gray dE00 %5.2f / %5.2f  C* %5.2f / %5.2f  L* %-6s", mode.name.c_str(), g.deltaEMean,
                 g.deltaEMax, g.chromaMean, g.chromaMax, g.lightnessRises ? "rises" : "FLAT");
@@ -18,6 +18,8 @@ void PrintFigures(const PrintModeChoice& mode, const ColourFigures& f, bool deta
                     f.checker.inGamutMean);
     }
     std::printf("\n");
+    std::printf("    gray in 65 steps (between the table's nodes too): dE00 %.2f / %.2f (input %d)\n", fine.deltaEMean,
+                fine.deltaEMax, fine.worstInput);
     if (!f.ramps.measured.empty()) {
         std::printf("    ramps: L* falls in %d/%d, smallest fall %.2f (%s), largest step dE00 %.2f (%s)\n",
                     f.ramps.falling, kRampColours, f.ramps.smallestFall, f.ramps.smallestAt.c_str(),
@@ -71,7 +73,9 @@ int RunColourCheck(int argc, char** argv) {
                 "over the patches inside the printer's gamut, naming the others; and ramps\n"
                 "of the primaries and secondaries from white through the colour to black:\n"
                 "in how many L* falls at every step, the smallest fall and the largest\n"
-                "step between neighbours (a flat or a jump).\n"
+                "step between neighbours (a flat or a jump); and a gray ramp of 65 steps,\n"
+                "whose mean / max CIEDE2000 shows how the engines print between the colour\n"
+                "table's gray nodes.\n"
                 "--details lists every patch.\n",
                 stdout);
             return kExitOk;
@@ -107,11 +111,13 @@ int RunColourCheck(int argc, char** argv) {
     }
     for (const PrintModeChoice* each : chosen) {
         ColourFigures figures;
-        if (!CheckColour(*packModes.pack, *each, &figures, &error)) {
+        FineGrayFigures fine;
+        if (!CheckColour(*packModes.pack, *each, &figures, &error) ||
+            !CheckFineGray(*packModes.pack, *each, &fine, &error)) {
             ReportError(each->name + ": " + error);
             return kExitFailure;
         }
-        PrintFigures(*each, figures, details);
+        PrintFigures(*each, figures, fine, details);
         std::fflush(stdout);
     }
     return kExitOk;

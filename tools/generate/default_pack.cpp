@@ -63,9 +63,10 @@ struct Family {
 };
 
 // Table id: 1000 + 100 x channels + 10 x medium + dot class index, + 5 for
-// the six-ink tables written for error diffusion (their light bytes differ).
+// the tables written for error diffusion (six-ink light bytes differ, and the
+// gray axis is corrected for the engine that prints it).
 int32_t TableId(InkFamily inks, int medium, int dotClass, bool diffusion) {
-    const int32_t method = diffusion && inks == InkFamily::SixInks ? 5 : 0;
+    const int32_t method = diffusion && inks != InkFamily::FourInks ? 5 : 0;
     return 1000 + 100 * static_cast<int32_t>(inks) + 10 * medium + dotClass + method;
 }
 
@@ -89,9 +90,11 @@ std::vector<Family> Families() {
     };
 }
 
-void AddTables(Pack* pack) {
+}  // namespace
+
+void PutColourTables(const GrayAims& grayAims, Pack* pack) {
     for (const Family& family : Families()) {
-        const bool ownDiffusion = family.inks == InkFamily::SixInks;
+        const bool ownDiffusion = family.inks != InkFamily::FourInks;
         for (const bool diffusion : {false, true}) {
             if (diffusion && !ownDiffusion) continue;
             for (int medium = 0; medium < 2; ++medium) {
@@ -103,17 +106,21 @@ void AddTables(Pack* pack) {
                     design.diffusion = diffusion;
                     // A gray override on six inks, glossy, small dots (both methods).
                     design.grayOverride = family.inks == InkFamily::SixInks && design.glossy && c == 0;
+                    const int32_t id = TableId(family.inks, medium, c, diffusion);
+                    const auto aim = grayAims.find(id);
+                    if (aim != grayAims.end()) design.grayAim = aim->second;
                     const std::string name = std::string(family.label) + " " + kMedia[medium].name + " " +
                                              std::to_string(design.dotClass) + (diffusion ? " diffusion" : "") +
                                              (design.grayOverride ? " override" : "");
-                    pack->blocks.push_back(Block(BlockSpace::Requested, TableId(family.inks, medium, c, diffusion),
-                                                 BlockKind::ColorTable, name,
-                                                 EncodeColorTable(BuildModelTable(design))));
+                    PutBlock(pack, Block(BlockSpace::Requested, id, BlockKind::ColorTable, name,
+                                         EncodeColorTable(BuildModelTable(design))));
                 }
             }
         }
     }
 }
+
+namespace {
 
 IndexText BuildIndex() {
     IndexText index;
@@ -200,11 +207,11 @@ void AddCalibration(Pack* pack) {
 
 }  // namespace
 
-Pack BuildDefaultPack() {
+Pack BuildDefaultPack(const GrayAims& grayAims) {
     Pack pack;
     pack.blocks.push_back(Block(BlockSpace::Requested, kProfileIndexId, BlockKind::ProfileIndex, "profile index",
                                 FormatIndexText(BuildIndex())));
-    AddTables(&pack);
+    PutColourTables(grayAims, &pack);
     AddHalftoneBlocks(&pack);
     AddCalibration(&pack);
     return pack;

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
+#include "colour/colour_space.h"
 #include "internal/sontra52_blocks.h"
 #include "pack/pack.h"
 #include "sontra52.h"
@@ -24,7 +27,13 @@ inline constexpr int32_t kBlackVariant = 1;
 inline constexpr int32_t kFourInkVariant = 4;
 inline constexpr int32_t kSixInkVariant = 6;
 
+// Gray-aim corrections per colour-table id (ModelTableDesign::grayAim).
+using GrayAims = std::map<int32_t, std::vector<Lab>>;
+
+// Builds (or replaces) the pack's colour tables with the corrections.
+void PutColourTables(const GrayAims& grayAims, Pack* pack);
+
 // Builds the pack from the generators; the same bytes on every run.
-Pack BuildDefaultPack();
+Pack BuildDefaultPack(const GrayAims& grayAims = {});
 
 }  // namespace sontra52::tools

@@ -1,6 +1,8 @@
 #include "generate/model_tables.h"
 
+#include <array>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -63,6 +65,31 @@ uint8_t BlackOnlyNode(int level) {
     return node;
 }
 
+// The black-only node of every level with the measured corrections of the
+// aim (L* per axis node, linear between them).
+std::array<uint8_t, 256> CorrectedBlackNodes(const std::vector<uint8_t>& axis, const std::vector<Lab>& aim) {
+    std::array<uint8_t, 256> nodes{};
+    const Inversion& black = CachedInversion(1, false, kBlackStart);
+    size_t j = 1;
+    for (int level = 0; level < 256; ++level) {
+        while (j + 1 < axis.size() && axis[j] < level) ++j;
+        const double t = static_cast<double>(level - axis[j - 1]) / (axis[j] - axis[j - 1]);
+        const uint8_t rgb[3] = {static_cast<uint8_t>(level), static_cast<uint8_t>(level), static_cast<uint8_t>(level)};
+        Lab target = WantedColour(rgb, black.blackY);
+        target.l += aim[j - 1].l + t * (aim[j].l - aim[j - 1].l);
+        AmountsToNode(black.design, InvertColour(black, target, nullptr), &nodes[static_cast<size_t>(level)]);
+    }
+    return nodes;
+}
+
+// The index of level on the axis, or -1 when it is no node.
+int AxisIndex(const std::vector<uint8_t>& axis, int level) {
+    for (size_t j = 0; j < axis.size(); ++j) {
+        if (axis[j] == level) return static_cast<int>(j);
+    }
+    return -1;
+}
+
 // The two-level engine prints only the eight corners of a four-ink table:
 // they are the printer's own paper white, primaries, secondaries and black.
 bool FourInkCorner(const Inversion& inversion, int r, int g, int b, uint8_t* out) {
@@ -77,6 +104,31 @@ bool FourInkCorner(const Inversion& inversion, int r, int g, int b, uint8_t* out
     out[2] = static_cast<uint8_t>(255 - b);
     out[3] = 0;
     return true;
+}
+
+// The model's nodes with the gray nodes aimed by the measured corrections.
+NodeFunction AimedGrayNodes(const ModelTableDesign& design, const std::vector<uint8_t>& axis, NodeFunction model) {
+    if (design.family == InkFamily::Black) {
+        const auto black = std::make_shared<std::array<uint8_t, 256>>(CorrectedBlackNodes(axis, design.grayAim));
+        return [black](int r, int g, int b, uint8_t* out) {
+            out[0] = (*black)[static_cast<size_t>((77 * r + 150 * g + 29 * b + 128) >> 8)];
+        };
+    }
+    if (design.family == InkFamily::FourInks) return model;  // two-level modes print only the corners
+    const Inversion* inversion = &CachedInversion(static_cast<int>(design.family), design.glossy, kBlackStart);
+    return [inversion, design, axis, model](int r, int g, int b, uint8_t* out) {
+        const int j = r == g && g == b ? AxisIndex(axis, r) : -1;
+        if (j < 0) {
+            model(r, g, b, out);
+            return;
+        }
+        const uint8_t rgb[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+        const Lab wanted = WantedColour(rgb, inversion->blackY);
+        const Lab& aim = design.grayAim[static_cast<size_t>(j)];
+        const Lab target{wanted.l + aim.l, wanted.a + aim.a, wanted.b + aim.b};
+        AmountsToNode(inversion->design, InvertColour(*inversion, target, nullptr), out, design.diffusion,
+                      design.dotClass);
+    };
 }
 
 }  // namespace
@@ -159,9 +211,15 @@ ColorTable BuildModelTable(const ModelTableDesign& design) {
         }
         table.saturationBoost = static_cast<int8_t>(design.glossy ? 5 : 0);
     }
-    SampleTable(EvenAxis(design.points), channels,
-                ModelNodes(design.family, design.glossy, design.diffusion, design.dotClass), &table);
+    const std::vector<uint8_t> axis = EvenAxis(design.points);
+    NodeFunction nodes = ModelNodes(design.family, design.glossy, design.diffusion, design.dotClass);
+    if (design.grayAim.size() == axis.size()) nodes = AimedGrayNodes(design, axis, std::move(nodes));
+    SampleTable(axis, channels, nodes, &table);
     for (size_t j = 0; j < table.axis.size(); ++j) table.grayColumn[j] = BlackOnlyNode(table.axis[j]);
+    // A gray source prints the gray column in a black-only mode.
+    if (design.family == InkFamily::Black) {
+        for (size_t j = 0; j < table.axis.size(); ++j) table.grayColumn[j] = GrayNode(table, static_cast<int>(j))[0];
+    }
     if (design.grayOverride && design.family != InkFamily::Black) {
         table.kind = kGrayOverrideKind;
         const Inversion& neutral = CachedInversion(channels, design.glossy, kOverrideBlackStart);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "colour/colour_space.h"
 #include "pack/color_table_block.h"
 
 namespace sontra52::tools {
@@ -27,6 +28,11 @@ struct ModelTableDesign {
     int points = 17;
     bool grayOverride = false;  // table kind 50 with a neutral-gray override
     bool diffusion = false;     // six inks: light bytes written for error diffusion
+    // Corrections of the gray nodes' aims, one per node of the gray axis
+    // (empty: none), measured by printing the gray ramp through the library:
+    // what the model misses of the engines is taken off the aim. Black-only
+    // tables use the L* of each, interpolated between the nodes.
+    std::vector<Lab> grayAim;
 };
 
 ColorTable BuildModelTable(const ModelTableDesign& design);

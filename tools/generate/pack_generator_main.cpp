@@ -1,9 +1,10 @@
 // Build-time generator of the built-in pack: writes the pack file and a C++
-// source that embeds the same bytes in the sontra52 command.
+// source that embeds the same bytes in the sontra52 command. It prints the
+// gray ramps through the library to correct the tables' gray axis.
 #include <cstdio>
 #include <string>
 
-#include "generate/default_pack.h"
+#include "colour/gray_calibration.h"
 #include "pack/file_io.h"
 
 namespace {
@@ -32,8 +33,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: sontra52_pack_generator OUT.pack OUT.cpp\n");
         return 2;
     }
-    const std::vector<uint8_t> bytes = sontra52::tools::SerializePack(sontra52::tools::BuildDefaultPack());
+    sontra52::tools::Pack pack;
     std::string error;
+    if (!sontra52::tools::BuildCalibratedPack(&pack, &error)) {
+        std::fprintf(stderr, "sontra52_pack_generator: %s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> bytes = sontra52::tools::SerializePack(pack);
     if (!sontra52::tools::WriteFileAtomically(argv[1], bytes, &error) ||
         !sontra52::tools::WriteFileAtomically(argv[2], EmbeddingSource(bytes), &error)) {
         std::fprintf(stderr, "sontra52_pack_generator: %s\n", error.c_str());
