@@ -93,6 +93,7 @@ constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
         for (int32_t o = kNearFirst; o < kFarFirst + kBlock; ++o) {
             const int32_t whole = WholePart(k, o) - WholePart(k, o - 1);
             const int32_t half = HalfPart(k, o) - HalfPart(k, o - 1);
+            if (o == kNearFirst && half != 0) throw "the cell after next is read before the e >> 1 parts are added";
             if (o < kFarFirst) {
                 row.near[static_cast<std::size_t>(o - kNearFirst)] = whole;
                 row.nearHalf[static_cast<std::size_t>(o - kNearFirst)] = half;
@@ -454,12 +455,13 @@ SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const i
     const KernelRow& row = *rowPointer;
     const __m512i error = _mm512_set1_epi32(e);
     ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));
+    // The cell after next gets no e >> 1 part, so it is read before those are added.
+    ch.second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(ch.near)));
     if constexpr (kSet.hasHalves) {
-        const __m512i half = _mm512_set1_epi32(e >> 1);
+        const __m512i half = _mm512_srai_epi32(error, 1);
         ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(half, _mm512_load_si512(row.nearHalf)));
         ch.far = _mm512_add_epi32(ch.far, _mm512_mullo_epi32(half, _mm512_load_si512(row.farHalf)));
     }
-    ch.second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(ch.near)));
     ch.near = _mm512_alignr_epi32(ch.far, ch.near, 1);
     if constexpr (kSet.hasHalves) ch.far = _mm512_alignr_epi32(_mm512_setzero_si512(), ch.far, 1);
 }
