@@ -364,13 +364,21 @@ SONTRA52_TARGET_AVX512 inline __m512i Jitter(__m512i v) {
 }
 
 // The GrayStep pointers of 16 pixels from their levels and matrix values.
-SONTRA52_TARGET_AVX512 inline void StepPointers(__m512i levels, __m512i v, __m512i base, const GrayStep** out) {
+SONTRA52_TARGET_AVX512 inline void StepPointers(__m512i levels, __m512i v, const GrayStep* steps,
+                                                const GrayStep** out) {
     const __m512i offsets =
         _mm512_or_si512(_mm512_slli_epi32(levels, 6), _mm512_slli_epi32(_mm512_and_si512(v, _mm512_set1_epi32(1)), 5));
+    const auto base = reinterpret_cast<uintptr_t>(steps);
     auto* pointers = reinterpret_cast<__m512i*>(out);
-    _mm512_store_si512(pointers, _mm512_add_epi64(base, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(offsets))));
-    _mm512_store_si512(pointers + 1,
-                       _mm512_add_epi64(base, _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(offsets, 1))));
+    if constexpr (sizeof(const GrayStep*) == 8) {
+        const __m512i wide = _mm512_set1_epi64(static_cast<int64_t>(base));
+        _mm512_store_si512(pointers, _mm512_add_epi64(wide, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(offsets))));
+        _mm512_store_si512(pointers + 1,
+                           _mm512_add_epi64(wide, _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(offsets, 1))));
+    } else {
+        // 32-bit builds: 16 pointers to a register.
+        _mm512_store_si512(pointers, _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(base)), offsets));
+    }
 }
 
 SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uint16_t* levelWords,
@@ -379,12 +387,11 @@ SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uin
     // Levels index 256 entries: only their low byte counts.
     const __m512i levels =
         _mm512_and_si512(simd::LookupWords(levelWords, SourceWords(source, inputStep, n)), _mm512_set1_epi16(0xFF));
-    const __m512i base = _mm512_set1_epi64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(steps)));
     for (int32_t h = 0; h < 2; ++h) {
         const __m512i v = _mm512_loadu_si512(matrix + h * kBlock);
         const __m512i halfLevels =
             _mm512_cvtepu16_epi32(h == 0 ? _mm512_castsi512_si256(levels) : _mm512_extracti64x4_epi64(levels, 1));
-        StepPointers(halfLevels, v, base, out.step + h * kBlock);
+        StepPointers(halfLevels, v, steps, out.step + h * kBlock);
         _mm512_store_si512(out.jitter + h * kBlock, Jitter(v));
     }
 }
@@ -410,6 +417,7 @@ struct Chain {
 // change there).
 inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, const int32_t& nextCell, const char* rows,
                        uint8_t* dot, int32_t& errorOut, int32_t& rowOut, int32_t& e, const KernelRow*& row) {
+#if defined(__x86_64__)
     int32_t c, t, k;
     asm("movl %[cell], %[c]\n\t"
         "sarl $5, %[c]\n\t"
@@ -431,8 +439,8 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
         "addl %[k], %[ahead]\n\t"
         "movl %[e], %[errorOut]\n\t"
         "movl %k[row], %[rowOut]\n\t"
-        "addq %[rows], %q[row]\n\t"
-        "movl %c[secondOffset](%q[row]), %[t]\n\t"
+        "add %[rows], %[row]\n\t"
+        "movl %c[secondOffset](%[row]), %[t]\n\t"
         "imull %[e], %[t]\n\t"
         "addl %[second], %[t]\n\t"
         "addl %[t], %[ahead]"
@@ -443,6 +451,20 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
           [sNoDotShare] "m"(s.nextShare[0]), [sDotShare] "m"(s.nextShare[1]), [sNoDotRow] "m"(s.kernelRow[0]),
           [sDotRow] "m"(s.kernelRow[1]), [secondOffset] "i"(offsetof(KernelRow, second))
         : "cc");
+#else
+    // 32-bit builds have too few registers for the written-out step.
+    const int32_t c = ch.cell >> 5;
+    const bool hasDot = c >= s.threshold + jitter;
+    *dot = hasDot ? 1 : 0;
+    e = c + (hasDot ? s.dotLevel : s.noDotLevel);
+    const auto share = static_cast<uint32_t>((hasDot ? s.nextShare[1] : s.nextShare[0]) * e);
+    const int32_t rowOffset = hasDot ? s.kernelRow[1] : s.kernelRow[0];
+    ch.cell = static_cast<int32_t>(static_cast<uint32_t>(nextCell) + ch.ahead + share);
+    errorOut = e;
+    rowOut = rowOffset;
+    row = reinterpret_cast<const KernelRow*>(rows + rowOffset);
+    ch.ahead += share + ch.second + static_cast<uint32_t>(row->second * e);
+#endif
 }
 
 template <const auto& kSet>
