@@ -417,7 +417,7 @@ struct Chain {
 // change there).
 inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, const int32_t& nextCell, const char* rows,
                        uint8_t* dot, int32_t& errorOut, int32_t& rowOut, int32_t& e, const KernelRow*& row) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
     int32_t c, t, k;
     asm("movl %[cell], %[c]\n\t"
         "sarl $5, %[c]\n\t"
@@ -452,7 +452,7 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
           [sDotRow] "m"(s.kernelRow[1]), [secondOffset] "i"(offsetof(KernelRow, second))
         : "cc");
 #else
-    // 32-bit builds have too few registers for the written-out step.
+    // 32-bit and instrumented builds have too few registers for the written-out step.
     const int32_t c = ch.cell >> 5;
     const bool hasDot = c >= s.threshold + jitter;
     *dot = hasDot ? 1 : 0;
@@ -502,7 +502,6 @@ template <const auto& kSet, typename Window, int32_t I>
 SONTRA52_INLINE_AVX512 void PixelAndStep(Chain& ch, BlockSlot& slot, const int32_t* cells, const char* rows,
                                          WindowPair<Window>* windows) {
     Pixel<kSet>(ch, slot, I, cells, rows);
-    if (windows == nullptr) return;
     if constexpr (I < kBlock) {
         windows->first.template Step<I>();
     } else {
@@ -577,17 +576,27 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
         if (n == kRunBlock && block >= 1) {
             WindowPair<Window> windows{{}, {}, &ring, windowHalf};
             ring.Load(windowHalf, windows.first.errors, windows.first.kernels);
+#if defined(__SANITIZE_ADDRESS__)
+            // Instrumented, the unrolled block takes the compiler many minutes:
+            // the same steps in a loop, the windows after the pixels (they read
+            // only earlier blocks, so the order does not change a bit).
+            for (int32_t i = 0; i < kRunBlock; ++i) Pixel<kSet>(ch, slot, i, cells, rows);
+            windows.first.Steps(std::make_index_sequence<Window::kSteps>{});
+            ring.Load(windowHalf + 1, windows.second.errors, windows.second.kernels);
+            windows.second.Steps(std::make_index_sequence<Window::kSteps>{});
+#else
             FullBlock<kSet>(ch, slot, cells, rows, &windows, std::make_index_sequence<kRunBlock>{});
+#endif
             windows.first.Write(line, windowFirst, start, end, nextRowSum);
             windows.second.Write(line, windowFirst + kBlock, start, end, nextRowSum);
             windowFirst += 2 * kBlock;
             windowHalf += 2;
-        } else if (n == kRunBlock) {
-            FullBlock<kSet>(ch, slot, cells, rows, static_cast<WindowPair<Window>*>(nullptr),
-                            std::make_index_sequence<kRunBlock>{});
         } else {
-            ring.EmptyHalf(2 * block);
-            ring.EmptyHalf(2 * block + 1);
+            // The first block (no window is ready yet) and a short last one, pixel by pixel.
+            if (n < kRunBlock) {
+                ring.EmptyHalf(2 * block);
+                ring.EmptyHalf(2 * block + 1);
+            }
             for (int32_t i = 0; i < n; ++i) Pixel<kSet>(ch, slot, i, cells, rows);
         }
         // The bits of the block before, whose dot stores are done.
