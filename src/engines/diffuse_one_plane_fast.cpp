@@ -38,6 +38,13 @@
 #include "engines/error_line.h"
 #include "engines/kernel_spans.h"
 
+// Sanitizer builds: see Diffuse and ScalarStep.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SONTRA52_INSTRUMENTED 1
+#else
+#define SONTRA52_INSTRUMENTED 0
+#endif
+
 namespace sontra52 {
 namespace {
 
@@ -417,7 +424,7 @@ struct Chain {
 // change there).
 inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, const int32_t& nextCell, const char* rows,
                        uint8_t* dot, int32_t& errorOut, int32_t& rowOut, int32_t& e, const KernelRow*& row) {
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && !SONTRA52_INSTRUMENTED
     int32_t c, t, k;
     asm("movl %[cell], %[c]\n\t"
         "sarl $5, %[c]\n\t"
@@ -576,7 +583,7 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
         if (n == kRunBlock && block >= 1) {
             WindowPair<Window> windows{{}, {}, &ring, windowHalf};
             ring.Load(windowHalf, windows.first.errors, windows.first.kernels);
-#if defined(__SANITIZE_ADDRESS__)
+#if SONTRA52_INSTRUMENTED
             // Instrumented, the unrolled block takes the compiler many minutes:
             // the same steps in a loop, the windows after the pixels (they read
             // only earlier blocks, so the order does not change a bit).
