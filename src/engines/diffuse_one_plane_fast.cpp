@@ -424,7 +424,7 @@ struct Chain {
 // change there).
 inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, const int32_t& nextCell, const char* rows,
                        uint8_t* dot, int32_t& errorOut, int32_t& rowOut, int32_t& e, const KernelRow*& row) {
-#if defined(__x86_64__) && !SONTRA52_INSTRUMENTED
+#if defined(__x86_64__) && defined(__OPTIMIZE__) && !SONTRA52_INSTRUMENTED
     int32_t c, t, k;
     asm("movl %[cell], %[c]\n\t"
         "sarl $5, %[c]\n\t"
@@ -459,7 +459,8 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
           [sDotRow] "m"(s.kernelRow[1]), [secondOffset] "i"(offsetof(KernelRow, second))
         : "cc");
 #else
-    // 32-bit and instrumented builds have too few registers for the written-out step.
+    // 32-bit, unoptimised and instrumented builds have too few registers for the
+    // written-out step.
     const int32_t c = ch.cell >> 5;
     const bool hasDot = c >= s.threshold + jitter;
     *dot = hasDot ? 1 : 0;
