@@ -1,16 +1,27 @@
-// The one-plane error diffusion with the error line's neighbourhood of the
-// pixel held in three vector registers: cells x - 24 .. x + 23, the widest
-// reach of any kernel. A kernel is applied as one multiply-add of its weights
-// (laid out as that window) by the error; the window then moves one cell,
-// storing the cell that leaves it (no later pixel of the run reaches it) and
-// loading the one that enters (no earlier pixel reached it). So the taps never
-// go through memory, and no kernel loop ends in a mispredicted branch.
+// The one-plane error diffusion in blocks of 32 pixels, split by what each
+// share is needed for.
 //
-// The next two cells are also carried in scalars, so the next pixel's cell
-// never waits for the window: it is the value read from the window two
-// pixels earlier plus the shares of the two pixels since, and this pixel's
-// share of it is worked out for dot and no dot before the dot is known. That
-// keeps the chain from one pixel's decision to the next to a few instructions.
+// Only the current row's shares are on the chain from one pixel to the next,
+// and of those only the next cell's: the dot, and with it the pixel's error
+// and kernel, are picked by conditional moves from the pixel's GrayStep, and
+// one multiply gives the share of column + 1. The other current-row shares are
+// kept as differences (a span of equal weight changes the running sum at its
+// first cell and one past its last): offset 2 in a scalar, offsets 3..18 in a
+// register that slides one cell per pixel (19..34 behind it, for half
+// weights), so a cell gets its total from one running sum when the pixel
+// reaches it. Integer addition is exact in any order, so the sums are those of
+// the tap-by-tap reference.
+//
+// The next row's shares (the left taps, the pixel's own cell and the carry)
+// are never read in this row. They are applied for 16 cells at a time: for
+// each column where some kernel's left weight changes, one multiply of the
+// pixels' errors by that change, picked per pixel by a permute; a running sum
+// across the cells then gives each cell its taps. Each window of 16 cells is
+// worked out along the serial pixels 32 on, one step per pixel, so the vector
+// work fills the time the chain leaves free and its loads never wait for the
+// stores of pixels just decided.
+//
+// Level 0 is a threshold no error reaches and a kernel that passes nothing on.
 #include "engines/fast_paths.h"
 #include "engines/simd_support.h"
 
@@ -19,140 +30,625 @@
 #include <immintrin.h>
 
 #include <array>
+#include <cstddef>
+#include <utility>
 
+#include "engines/diffuse_one_plane_steps.h"
 #include "engines/diffusion_jitter.h"
-#include "engines/diffusion_kernel_choice.h"
-#include "engines/diffusion_kernels.h"
 #include "engines/error_line.h"
-#include "engines/one_plane_source.h"
-#include "engines/plane_packer.h"
+#include "engines/kernel_spans.h"
+
+// Sanitizer builds: see Diffuse and ScalarStep.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SONTRA52_INSTRUMENTED 1
+#else
+#define SONTRA52_INSTRUMENTED 0
+#endif
 
 namespace sontra52 {
 namespace {
 
-constexpr int32_t kWindowLeft = 24;  // cells of the window left of the pixel
-constexpr int32_t kWindowCells = 48;
-static_assert(kWindowLeft > kKernelReachLeft && kWindowCells - kWindowLeft > kKernelReachRight);
-static_assert(kWindowLeft <= kErrorLineGuard && kWindowCells - kWindowLeft <= kErrorLineGuard);
+constexpr int32_t kBlock = 16;
+constexpr int32_t kKernelRows = kGrayZeroKernel + 1;
+constexpr int32_t kNearFirst = 3;  // the sliding register's first offset
+constexpr int32_t kFarFirst = kNearFirst + kBlock;
 
-// A kernel's weights (in halves) at the window's cells; the pixel's own cell
-// holds 0, its share and the carry's are set apart.
-struct KernelWindow {
-    alignas(64) int32_t halves[kWindowCells];
-    int32_t centerHalves, carryHalves;
+// A share is (e x halves) >> 1 = (halves >> 1) x e + (halves & 1) x (e >> 1):
+// a part in e and a part in e >> 1, both exact, so both can be summed apart.
+constexpr int32_t WholePart(const Kernel& k, int32_t offset) { return HalvesAt(k, offset) >> 1; }
+constexpr int32_t HalfPart(const Kernel& k, int32_t offset) { return HalvesAt(k, offset) & 1; }
+
+// The current-row differences of one kernel form (the empty kernel is all zero).
+struct alignas(64) KernelRow {
+    int32_t near[kBlock];      // offsets 3..18: change of the e part from offset - 1
+    int32_t nearHalf[kBlock];  // the same for the e >> 1 part
+    int32_t farHalf[kBlock];   // offsets 19..34, e >> 1 part (the e part has ended)
+    int32_t second;            // offset 2: change of the e part
+};
+static_assert(sizeof(KernelRow) == kGrayKernelRowBytes);
+static_assert(kKernelReachRight < kFarFirst + kBlock - 1, "every current-row share fits the two registers");
+static_assert(sizeof(GrayStep) == 32, "a pixel's step is found as level x 64 + parity x 32");
+
+// Every column where some kernel's left side changes its weight (offset 0
+// closes every side), with the change per kernel, and the pixel's own cell
+// and carry per kernel.
+struct NextRowTables {
+    int32_t count = 0;
+    std::array<int32_t, kKernelReachLeft + 1> offset{};
+    std::array<bool, kKernelReachLeft + 1> hasHalf{};
+    std::array<std::array<int32_t, kBlock>, kKernelReachLeft + 1> whole{}, half{};
+    std::array<int32_t, kBlock> centerWhole{}, centerHalf{}, carryWhole{}, carryHalf{};
 };
 
 template <std::size_t N>
-constexpr std::array<KernelWindow, 2 * N> MakeWindows(const std::array<KernelForms, N>& set) {
-    std::array<KernelWindow, 2 * N> windows{};
-    for (std::size_t id = 0; id < N; ++id) {
-        for (std::size_t form = 0; form < 2; ++form) {
-            const Kernel& k = set[id][form];
-            windows[2 * id + form].centerHalves = k.centerHalves;
-            windows[2 * id + form].carryHalves = k.carryHalves;
-            for (int32_t i = 0; i < k.tapCount; ++i) {
-                windows[2 * id + form].halves[kWindowLeft + k.taps[static_cast<std::size_t>(i)].offset] +=
-                    k.taps[static_cast<std::size_t>(i)].halves;
-            }
-        }
-    }
-    return windows;
-}
-
-inline constexpr auto kStandardWindows = MakeWindows(kStandardKernels);
-inline constexpr auto kFineWindows = MakeWindows(kFineKernels);
+struct SetTables {
+    std::array<KernelRow, kKernelRows> rows{};
+    NextRowTables next{};
+    bool hasHalves = false;  // some share is (e >> 1): the set needs the e >> 1 parts
+};
 
 template <std::size_t N>
+constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
+    static_assert(2 * N == kGrayZeroKernel);
+    SetTables<N> t{};
+    for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
+        const Kernel& k = set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)];
+        KernelRow& row = t.rows[static_cast<std::size_t>(form)];
+        // Offsets 1 and 2 are carried in scalars in e alone; the e part ends by 18.
+        if (HalfPart(k, 1) != 0 || HalfPart(k, 2) != 0) throw "offsets 1 and 2 must have whole weights";
+        row.second = WholePart(k, 2) - WholePart(k, 1);
+        for (int32_t o = kNearFirst; o < kFarFirst + kBlock; ++o) {
+            const int32_t whole = WholePart(k, o) - WholePart(k, o - 1);
+            const int32_t half = HalfPart(k, o) - HalfPart(k, o - 1);
+            if (o == kNearFirst && half != 0) throw "the cell after next is read before the e >> 1 parts are added";
+            if (o < kFarFirst) {
+                row.near[static_cast<std::size_t>(o - kNearFirst)] = whole;
+                row.nearHalf[static_cast<std::size_t>(o - kNearFirst)] = half;
+            } else {
+                if (whole != 0) throw "the e part of the current-row shares reaches too far";
+                row.farHalf[static_cast<std::size_t>(o - kFarFirst)] = half;
+            }
+            t.hasHalves = t.hasHalves || half != 0;
+        }
+        t.next.centerWhole[static_cast<std::size_t>(form)] = k.centerHalves >> 1;
+        t.next.centerHalf[static_cast<std::size_t>(form)] = k.centerHalves & 1;
+        t.next.carryWhole[static_cast<std::size_t>(form)] = k.carryHalves >> 1;
+        t.next.carryHalf[static_cast<std::size_t>(form)] = k.carryHalves & 1;
+        t.hasHalves = t.hasHalves || ((k.centerHalves | k.carryHalves) & 1) != 0;
+    }
+    // The left side's shares as functions of the offset, closed at offset 0.
+    const auto leftWhole = [&](int32_t form, int32_t o) {
+        return o >= 0 ? 0 : WholePart(set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)], o);
+    };
+    const auto leftHalf = [&](int32_t form, int32_t o) {
+        return o >= 0 ? 0 : HalfPart(set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)], o);
+    };
+    for (int32_t o = -kKernelReachLeft; o <= 0; ++o) {
+        std::array<int32_t, kBlock> whole{}, half{};
+        bool any = false, anyHalf = false;
+        for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
+            whole[static_cast<std::size_t>(form)] = leftWhole(form, o) - leftWhole(form, o - 1);
+            half[static_cast<std::size_t>(form)] = leftHalf(form, o) - leftHalf(form, o - 1);
+            any = any || whole[static_cast<std::size_t>(form)] != 0 || half[static_cast<std::size_t>(form)] != 0;
+            anyHalf = anyHalf || half[static_cast<std::size_t>(form)] != 0;
+        }
+        if (!any) continue;
+        const auto j = static_cast<std::size_t>(t.next.count++);
+        t.next.offset[j] = o;
+        t.next.whole[j] = whole;
+        t.next.half[j] = half;
+        t.next.hasHalf[j] = anyHalf;
+        t.hasHalves = t.hasHalves || anyHalf;
+    }
+    return t;
+}
+
+inline constexpr auto kStandardTables = MakeSetTables(kStandardKernels);
+inline constexpr auto kFineTables = MakeSetTables(kFineKernels);
+
+// A window of next-row cells reads the errors and kernels of pixels from its
+// first cell - 1 to its first cell + 36: three blocks, the window's first
+// cell being lane kWindowLane of the oldest.
+constexpr int32_t kWindowLane = 3 * kBlock - kKernelReachLeft - kBlock;
+static_assert(kWindowLane >= 1, "the carry of the window's first cell comes from the oldest block");
+
+// The errors (or kernels) of three consecutive blocks, oldest first.
+struct Blocks {
+    __m512i oldest, middle, newest;
+};
+
+// The 16 lanes from lane P of the three blocks on.
+template <int32_t P>
+SONTRA52_TARGET_AVX512 inline __m512i LanesFrom(const Blocks& b) {
+    static_assert(P >= 0 && P <= 2 * kBlock);
+    if constexpr (P == 2 * kBlock) {
+        return b.newest;
+    } else if constexpr (P >= kBlock) {
+        return _mm512_alignr_epi32(b.newest, b.middle, P - kBlock);
+    } else {
+        return _mm512_alignr_epi32(b.middle, b.oldest, P);
+    }
+}
+
+// The shares of 16 pixels for the weights `whole` (of e) and `half` (of
+// e >> 1) that each pixel's kernel has in the tables.
+SONTRA52_TARGET_AVX512 inline __m512i Share(__m512i error, __m512i kernels, const std::array<int32_t, kBlock>& whole,
+                                            const std::array<int32_t, kBlock>& half, bool hasHalf) {
+    __m512i s = _mm512_mullo_epi32(error, _mm512_permutexvar_epi32(kernels, _mm512_loadu_si512(whole.data())));
+    if (hasHalf) {
+        s = _mm512_add_epi32(s, _mm512_mullo_epi32(_mm512_srai_epi32(error, 1),
+                                                   _mm512_permutexvar_epi32(kernels, _mm512_loadu_si512(half.data()))));
+    }
+    return s;
+}
+
+template <const NextRowTables& kT, bool kHalves, int32_t J>
+SONTRA52_TARGET_AVX512 inline __m512i TapChange(const Blocks& errors, const Blocks& kernels) {
+    constexpr int32_t p = kWindowLane - kT.offset[J];
+    return Share(LanesFrom<p>(errors), LanesFrom<p>(kernels), kT.whole[J], kT.half[J], kHalves && kT.hasHalf[J]);
+}
+
+// The tap changes of all the columns where some kernel's left weight changes.
+template <const NextRowTables& kT, bool kHalves, std::size_t... J>
+SONTRA52_TARGET_AVX512 inline __m512i TapChanges(const Blocks& errors, const Blocks& kernels,
+                                                 std::index_sequence<J...>) {
+    __m512i t = _mm512_setzero_si512();
+    ((t = _mm512_add_epi32(t, TapChange<kT, kHalves, static_cast<int32_t>(J)>(errors, kernels))), ...);
+    return t;
+}
+
+#define SONTRA52_INLINE_AVX512 SONTRA52_TARGET_AVX512 __attribute__((always_inline)) inline
+
+// One window of next-row cells, worked out in steps so that the serial
+// pixels of a block can carry it along: step s < count adds the tap change
+// at one column, step count the pixels' own shares and carries; Write then
+// sums the taps across the cells and stores them. Cells before the run get
+// their taps added, cells of the run are set to their share and the carry
+// plus the taps of later pixels, cells at or after the end are left alone.
+template <const NextRowTables& kT, bool kHalves>
+struct NextRowWindow {
+    static constexpr int32_t kSteps = kT.count + 1;
+    Blocks errors, kernels;
+    __m512i taps, own;
+
+    template <int32_t S>
+    SONTRA52_INLINE_AVX512 void Step() {
+        if constexpr (S < kT.count) {
+            taps = _mm512_add_epi32(taps, TapChange<kT, kHalves, S>(errors, kernels));
+        } else if constexpr (S == kT.count) {
+            own = _mm512_add_epi32(Share(LanesFrom<kWindowLane>(errors), LanesFrom<kWindowLane>(kernels),
+                                         kT.centerWhole, kT.centerHalf, kHalves),
+                                   Share(LanesFrom<kWindowLane - 1>(errors), LanesFrom<kWindowLane - 1>(kernels),
+                                         kT.carryWhole, kT.carryHalf, kHalves));
+        }
+    }
+
+    template <std::size_t... S>
+    SONTRA52_INLINE_AVX512 void Steps(std::index_sequence<S...>) {
+        (Step<static_cast<int32_t>(S)>(), ...);
+    }
+
+    // The window's first cell is first; sum carries the taps' running sum
+    // from window to window.
+    SONTRA52_INLINE_AVX512 void Write(int32_t* line, int64_t first, int64_t start, int64_t end, __m512i& sum) {
+        const __m512i zero = _mm512_setzero_si512();
+        __m512i t = taps;
+        t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 15));
+        t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 14));
+        t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 12));
+        t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 8));
+        t = _mm512_add_epi32(t, sum);
+        sum = _mm512_permutexvar_epi32(_mm512_set1_epi32(kBlock - 1), t);
+        int32_t* cells = line + first;
+        if (first >= start && first + kBlock <= end) {
+            _mm512_storeu_si512(cells, _mm512_add_epi32(own, t));
+            return;
+        }
+        const auto lanes = [&](int64_t until) {
+            const int64_t n = until <= first ? 0 : until - first >= kBlock ? kBlock : until - first;
+            return static_cast<__mmask16>((1u << n) - 1);
+        };
+        const __mmask16 before = lanes(start), written = lanes(end);
+        const __m512i old = _mm512_maskz_loadu_epi32(written, cells);
+        _mm512_mask_storeu_epi32(cells, written, _mm512_add_epi32(_mm512_mask_blend_epi32(before, own, old), t));
+    }
+};
+
+// The run's bits, first pixel in the most significant bit, after the kept top
+// bits of the first byte.
+class BitWriter {
+public:
+    BitWriter(uint8_t* out, int32_t bitOffset)
+        : out_(out), bits_(bitOffset == 0 ? 0u : *out >> (8 - bitOffset)), count_(bitOffset) {}
+
+    // 32 bits, the first in bit 31: four whole bytes, whatever the offset.
+    void PutWord(uint32_t value) {
+        bits_ = (bits_ << 32) | value;
+        const auto bytes = static_cast<uint32_t>(bits_ >> count_);
+        const uint32_t bigEndian = __builtin_bswap32(bytes);
+        __builtin_memcpy(out_, &bigEndian, 4);
+        out_ += 4;
+    }
+
+    // n <= 16 bits, the first in bit n - 1.
+    void Put(uint32_t value, int32_t n) {
+        bits_ = (bits_ << n) | value;
+        count_ += n;
+        // Three bytes at most (fewer than 8 bits were pending); no loop, so no vector code.
+        for (int32_t k = 0; k < 3; ++k) {
+            if (count_ < 8) break;
+            count_ -= 8;
+            *out_++ = static_cast<uint8_t>(bits_ >> count_);
+        }
+    }
+
+    void Finish() {
+        if (count_ > 0) *out_ = static_cast<uint8_t>(bits_ << (8 - count_));
+    }
+
+private:
+    uint8_t* out_;
+    uint64_t bits_;
+    int32_t count_;
+};
+
+// The source bytes of n <= 32 pixels as 16-bit lanes, as the input step lays
+// them out; reads only the run's bytes.
+SONTRA52_TARGET_AVX512 inline __m512i SourceWords(const uint8_t* source, int32_t inputStep, int32_t n) {
+    if (inputStep == 1) {
+        const __m128i pairs = _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << ((n + 1) / 2)) - 1), source);
+        return _mm512_cvtepu8_epi16(_mm256_set_m128i(_mm_unpackhi_epi8(pairs, pairs), _mm_unpacklo_epi8(pairs, pairs)));
+    }
+    if (inputStep == -1) {
+        const __m512i both = _mm512_maskz_loadu_epi8(n == 32 ? ~__mmask64{0} : (__mmask64{1} << (2 * n)) - 1, source);
+        return _mm512_min_epu16(_mm512_and_si512(both, _mm512_set1_epi16(0xFF)), _mm512_srli_epi16(both, 8));
+    }
+    return _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(static_cast<__mmask32>((uint64_t{1} << n) - 1), source));
+}
+
+int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
+    return inputStep == 1 ? pixels / 2 : inputStep == -1 ? 2 * pixels : pixels;
+}
+
+// The serial steps go in blocks of two windows' width, so that the work per
+// block (inputs, bits, loop) is shared by 32 pixels.
+constexpr int32_t kRunBlock = 2 * kBlock;
+
+// What the blocks keep, block m in slot m mod 4: what the serial step reads
+// per pixel (its GrayStep and its jitter, prepared a block ahead, so the
+// step's loads never wait for the vector stores) and what it leaves (the
+// errors, kernel rows and dots). A window of next-row cells is worked out
+// along the pixels 32 on from its own, when their stores are long done.
+struct alignas(64) BlockSlot {
+    const GrayStep* step[kRunBlock];
+    int32_t jitter[kRunBlock];
+    int32_t error[kRunBlock];
+    int32_t row[kRunBlock];
+    uint8_t dot[2 * kRunBlock];  // the last pixel's first
+};
+
+// The ring of slots; windows count in halves of a block (16 pixels).
+struct BlockRing {
+    static constexpr int32_t kSlots = 4;
+    BlockSlot slots[kSlots];
+
+    BlockSlot& operator[](int64_t block) { return slots[block & (kSlots - 1)]; }
+    int32_t* Errors(int64_t half) { return (*this)[half >> 1].error + (half & 1) * kBlock; }
+    int32_t* Rows(int64_t half) { return (*this)[half >> 1].row + (half & 1) * kBlock; }
+
+    // The dots of a block of n pixels, the first in bit n - 1.
+    SONTRA52_TARGET_AVX512 uint32_t DotBits(int64_t block, int32_t n) {
+        const __m256i dots = _mm256_load_si256(reinterpret_cast<const __m256i*>((*this)[block].dot));
+        const auto bits = static_cast<uint32_t>(_mm256_test_epi8_mask(dots, _mm256_set1_epi8(1)));
+        return n == kRunBlock ? bits : bits >> (kRunBlock - n);
+    }
+
+    SONTRA52_TARGET_AVX512 void EmptyHalf(int64_t half) {
+        _mm512_store_si512(Errors(half), _mm512_setzero_si512());
+        _mm512_store_si512(Rows(half), _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
+    }
+
+    // Halves half - 2 .. half, as errors and kernels.
+    SONTRA52_INLINE_AVX512 void Load(int64_t half, Blocks& errors, Blocks& kernels) {
+        errors = {_mm512_load_si512(Errors(half - 2)), _mm512_load_si512(Errors(half - 1)),
+                  _mm512_load_si512(Errors(half))};
+        kernels = {KernelsOf(half - 2), KernelsOf(half - 1), KernelsOf(half)};
+    }
+
+    SONTRA52_INLINE_AVX512 __m512i KernelsOf(int64_t half) {
+        return _mm512_srli_epi32(_mm512_load_si512(Rows(half)), 8);
+    }
+};
+static_assert(kGrayKernelRowBytes == 256, "the kernel is the row offset >> 8");
+
+// The jitter of 16 matrix values.
+SONTRA52_TARGET_AVX512 inline __m512i Jitter(__m512i v) {
+    const __m512i low = _mm512_and_si512(v, _mm512_set1_epi32(0xFF));
+    __m512i jitter = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(low, _mm512_set1_epi32(128)),
+                                             _mm512_set1_epi32(20), _mm512_set1_epi32(-20));
+    jitter = _mm512_mask_mov_epi32(jitter, _mm512_cmplt_epi32_mask(low, _mm512_set1_epi32(8)), _mm512_set1_epi32(24));
+    return _mm512_mask_mov_epi32(jitter, _mm512_cmpge_epi32_mask(low, _mm512_set1_epi32(248)), _mm512_set1_epi32(-24));
+}
+
+// The GrayStep pointers of 16 pixels from their levels and matrix values.
+SONTRA52_TARGET_AVX512 inline void StepPointers(__m512i levels, __m512i v, const GrayStep* steps,
+                                                const GrayStep** out) {
+    const __m512i offsets =
+        _mm512_or_si512(_mm512_slli_epi32(levels, 6), _mm512_slli_epi32(_mm512_and_si512(v, _mm512_set1_epi32(1)), 5));
+    const auto base = reinterpret_cast<uintptr_t>(steps);
+    auto* pointers = reinterpret_cast<__m512i*>(out);
+    if constexpr (sizeof(const GrayStep*) == 8) {
+        const __m512i wide = _mm512_set1_epi64(static_cast<int64_t>(base));
+        _mm512_store_si512(pointers, _mm512_add_epi64(wide, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(offsets))));
+        _mm512_store_si512(pointers + 1,
+                           _mm512_add_epi64(wide, _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(offsets, 1))));
+    } else {
+        // 32-bit builds: 16 pointers to a register.
+        _mm512_store_si512(pointers, _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(base)), offsets));
+    }
+}
+
+SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uint16_t* levelWords,
+                                                const uint8_t* source, int32_t inputStep, int32_t n,
+                                                const int32_t* matrix, BlockSlot& out) {
+    // Levels index 256 entries: only their low byte counts.
+    const __m512i levels =
+        _mm512_and_si512(simd::LookupWords(levelWords, SourceWords(source, inputStep, n)), _mm512_set1_epi16(0xFF));
+    for (int32_t h = 0; h < 2; ++h) {
+        const __m512i v = _mm512_loadu_si512(matrix + h * kBlock);
+        const __m512i halfLevels =
+            _mm512_cvtepu16_epi32(h == 0 ? _mm512_castsi512_si256(levels) : _mm512_extracti64x4_epi64(levels, 1));
+        StepPointers(halfLevels, v, steps, out.step + h * kBlock);
+        _mm512_store_si512(out.jitter + h * kBlock, Jitter(v));
+    }
+}
+
+// The state of the chain from pixel to pixel: the pixel's cell with all its
+// shares; the running sum of the current-row differences up to the next cell,
+// without this pixel's share of it; the difference of the cell after next
+// without this pixel's; those of the cells beyond in vectors.
+struct Chain {
+    int32_t cell;
+    uint32_t ahead, second;
+    __m512i near, far;
+};
+
+// The scalar part of a pixel's step, written out so that the chain from cell
+// to cell stays in registers (the compiler, short of registers in the
+// unrolled blocks, would rather keep something else): from the cell, whether
+// the pixel gets a dot (its error reaches the threshold), its error and
+// kernel by conditional moves (the dot follows the image, a branch on it
+// would miss a third of the time), the next cell (its value so far, the
+// running sum ahead, and this pixel's share), and the running sum one cell
+// on (with the difference of the cell after next: `second` plus this pixel's
+// change there).
+inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, const int32_t& nextCell, const char* rows,
+                       uint8_t* dot, int32_t& errorOut, int32_t& rowOut, int32_t& e, const KernelRow*& row) {
+#if defined(__x86_64__) && defined(__OPTIMIZE__) && !SONTRA52_INSTRUMENTED
+    int32_t c, t, k;
+    asm("movl %[cell], %[c]\n\t"
+        "sarl $5, %[c]\n\t"
+        "movl %[sThreshold], %[t]\n\t"
+        "addl %[jitter], %[t]\n\t"
+        "movl %[sNoDotLevel], %[e]\n\t"
+        "movl %[sNoDotShare], %[k]\n\t"
+        "movl %[sNoDotRow], %k[row]\n\t"
+        "cmpl %[t], %[c]\n\t"
+        "setge %[dot]\n\t"
+        "cmovgel %[sDotLevel], %[e]\n\t"
+        "cmovgel %[sDotShare], %[k]\n\t"
+        "cmovgel %[sDotRow], %k[row]\n\t"
+        "addl %[c], %[e]\n\t"
+        "imull %[e], %[k]\n\t"
+        "movl %[nextCell], %[cell]\n\t"
+        "addl %[ahead], %[cell]\n\t"
+        "addl %[k], %[cell]\n\t"
+        "addl %[k], %[ahead]\n\t"
+        "movl %[e], %[errorOut]\n\t"
+        "movl %k[row], %[rowOut]\n\t"
+        "add %[rows], %[row]\n\t"
+        "movl %c[secondOffset](%[row]), %[t]\n\t"
+        "imull %[e], %[t]\n\t"
+        "addl %[second], %[t]\n\t"
+        "addl %[t], %[ahead]"
+        : [cell] "+&r"(ch.cell), [ahead] "+&r"(ch.ahead), [e] "=&r"(e), [row] "=&r"(row), [c] "=&r"(c), [t] "=&r"(t),
+          [k] "=&r"(k), [dot] "=m"(*dot), [errorOut] "=m"(errorOut), [rowOut] "=m"(rowOut)
+        : [second] "r"(ch.second), [rows] "r"(rows), [jitter] "m"(jitter), [nextCell] "m"(nextCell),
+          [sThreshold] "m"(s.threshold), [sNoDotLevel] "m"(s.noDotLevel), [sDotLevel] "m"(s.dotLevel),
+          [sNoDotShare] "m"(s.nextShare[0]), [sDotShare] "m"(s.nextShare[1]), [sNoDotRow] "m"(s.kernelRow[0]),
+          [sDotRow] "m"(s.kernelRow[1]), [secondOffset] "i"(offsetof(KernelRow, second))
+        : "cc");
+#else
+    // 32-bit, unoptimised and instrumented builds have too few registers for the
+    // written-out step.
+    const int32_t c = ch.cell >> 5;
+    const bool hasDot = c >= s.threshold + jitter;
+    *dot = hasDot ? 1 : 0;
+    e = c + (hasDot ? s.dotLevel : s.noDotLevel);
+    const auto share = static_cast<uint32_t>((hasDot ? s.nextShare[1] : s.nextShare[0]) * e);
+    const int32_t rowOffset = hasDot ? s.kernelRow[1] : s.kernelRow[0];
+    ch.cell = static_cast<int32_t>(static_cast<uint32_t>(nextCell) + ch.ahead + share);
+    errorOut = e;
+    rowOut = rowOffset;
+    row = reinterpret_cast<const KernelRow*>(rows + rowOffset);
+    ch.ahead += share + ch.second + static_cast<uint32_t>(row->second * e);
+#endif
+}
+
+template <const auto& kSet>
+SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const int32_t* cells, const char* rows) {
+    const GrayStep& s = *slot.step[i];
+    int32_t e;
+    const KernelRow* rowPointer;
+    ScalarStep(ch, s, slot.jitter[i], cells[i + 1], rows, &slot.dot[kRunBlock - 1 - i], slot.error[i], slot.row[i], e,
+               rowPointer);
+    const KernelRow& row = *rowPointer;
+    const __m512i error = _mm512_set1_epi32(e);
+    ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));
+    // The cell after next gets no e >> 1 part, so it is read before those are added.
+    ch.second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(ch.near)));
+    if constexpr (kSet.hasHalves) {
+        const __m512i half = _mm512_srai_epi32(error, 1);
+        ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(half, _mm512_load_si512(row.nearHalf)));
+        ch.far = _mm512_add_epi32(ch.far, _mm512_mullo_epi32(half, _mm512_load_si512(row.farHalf)));
+    }
+    ch.near = _mm512_alignr_epi32(ch.far, ch.near, 1);
+    if constexpr (kSet.hasHalves) ch.far = _mm512_alignr_epi32(_mm512_setzero_si512(), ch.far, 1);
+}
+
+// The two next-row windows a block carries: the first along its first 16
+// pixels, the second (loaded there, so its newest half is 16 pixels old)
+// along the rest.
+template <typename Window>
+struct WindowPair {
+    Window first, second;
+    BlockRing* ring;
+    int64_t half;  // the first window's
+};
+
+template <const auto& kSet, typename Window, int32_t I>
+SONTRA52_INLINE_AVX512 void PixelAndStep(Chain& ch, BlockSlot& slot, const int32_t* cells, const char* rows,
+                                         WindowPair<Window>* windows) {
+    Pixel<kSet>(ch, slot, I, cells, rows);
+    if constexpr (I < kBlock) {
+        windows->first.template Step<I>();
+    } else {
+        if constexpr (I == kBlock)
+            windows->ring->Load(windows->half + 1, windows->second.errors, windows->second.kernels);
+        windows->second.template Step<I - kBlock>();
+    }
+}
+
+// A whole block, with a step of a next-row window after each pixel, so the
+// vector work fills the time the chain leaves free.
+template <const auto& kSet, typename Window, std::size_t... I>
+SONTRA52_INLINE_AVX512 void FullBlock(Chain& ch, BlockSlot& slot, const int32_t* cells, const char* rows,
+                                      WindowPair<Window>* windows, std::index_sequence<I...>) {
+    (PixelAndStep<kSet, Window, static_cast<int32_t>(I)>(ch, slot, cells, rows, windows), ...);
+}
+
+template <const auto& kSet>
 SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history,
-                                    KernelRuleId rule, const std::array<KernelWindow, N>& windows) {
+                                    int32_t rule) {
+    using Window = NextRowWindow<kSet.next, kSet.hasHalves>;
+    static_assert(Window::kSteps <= kBlock, "16 pixels carry one window");
     const uint32_t start = run.start;
     const uint32_t end = start + run.count;
     int32_t* const line = tables.errorLines[0];
     BeginErrorRun(history, tables.lineWidth, run.row, start, end, &line, 1, SameRowGap::kLeave);
 
-    const int16_t* const levels = tables.levels;
-    const int32_t* const thresholds = tables.threshold;
-    const int16_t* const dotValues = tables.dotValue;
-    const uint8_t(*const choice)[2][256] = tables.kernelChoice[rule];
-    const int32_t* const matrixRow =
-        tables.matrix + static_cast<int32_t>(run.row % static_cast<uint32_t>(tables.matrixHeight)) * tables.matrixWidth;
+    simd::UnwrappedRow matrix;
+    simd::UnwrapMatrixRow(tables, run.row, 0, matrix);
     const uint32_t columnMask = static_cast<uint32_t>(tables.matrixWidth) - 1;
+    const GrayStep* const steps = &tables.grayStep[rule][0][0];
+    const auto* rows = reinterpret_cast<const char*>(kSet.rows.data());
+    const auto* levelWords = reinterpret_cast<const uint16_t*>(tables.levels);
+    const int32_t inputStep = tables.inputStep;
+    BitWriter bits(run.destination, run.bitOffset);
+    const uint8_t* source = run.source;
 
-    OnePlaneSource pixels(run.source, tables.inputStep);
-    PlanePacker<1> plane(run.destination, 0, run.bitOffset);
-    int32_t* cellLeaving = line + start - kWindowLeft;
-    __m512i w0 = _mm512_loadu_si512(cellLeaving);
-    __m512i w1 = _mm512_loadu_si512(cellLeaving + 16);
-    __m512i w2 = _mm512_loadu_si512(cellLeaving + 32);
-    constexpr __mmask16 kPixelLane = 1u << (kWindowLeft - 16);
-    // The pixel's cell with every share it gets before the pixel, and the
-    // next cell with every share but this pixel's.
-    int32_t cell = line[start];
-    int32_t nextBut = line[start + 1];
-    int32_t carry = 0;
-    for (uint32_t x = start; x < end; ++x) {
-        const int32_t level = levels[pixels.Next()];
-        // The cell after next with the shares of the pixels before this one:
-        // lane 26 of the window, read before this pixel's update.
-        const int32_t afterNextBefore = _mm_extract_epi32(_mm512_extracti32x4_epi32(w1, 2), 2);
-        const int32_t v = matrixRow[x & columnMask];
-        const int32_t parity = v & 1;
-        const int32_t u = level + (cell >> 5);
-        // Both kernels and both errors are ready before the dot is known.
-        const uint32_t withIndex = choice[1][parity][level], withoutIndex = choice[0][parity][level];
-        const KernelWindow& withDot = windows[withIndex];
-        const KernelWindow& without = windows[withoutIndex];
-        const int32_t dotError = u - dotValues[level];
-        const int32_t nextWith = (dotError * withDot.halves[kWindowLeft + 1]) >> 1;
-        const int32_t nextWithout = (u * without.halves[kWindowLeft + 1]) >> 1;
-        // Level 0 never gets a dot and passes nothing on: its cell takes the
-        // carry. The dot is a mask, not a branch: it follows the image.
-        const bool inked = level != 0;
-        const bool dot = inked & (thresholds[level] + DiffusionJitter(v) <= u);
-        const int32_t dotMask = -static_cast<int32_t>(dot);
-        const int32_t inkedMask = -static_cast<int32_t>(inked);
-        const uint32_t index =
-            (withIndex & static_cast<uint32_t>(dotMask)) | (withoutIndex & ~static_cast<uint32_t>(dotMask));
-        const KernelWindow& kernel = windows[index];
-        const int32_t e = ((dotError & dotMask) | (u & ~dotMask)) & inkedMask;
-        const int32_t share1 = ((nextWith & dotMask) | (nextWithout & ~dotMask)) & inkedMask;
-        const int32_t share2 = (e * kernel.halves[kWindowLeft + 2]) >> 1;
-        const __m512i error = _mm512_set1_epi32(e);
-        w0 = _mm512_add_epi32(w0, _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(kernel.halves)), 1));
-        w1 = _mm512_add_epi32(w1,
-                              _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(kernel.halves + 16)), 1));
-        w2 = _mm512_add_epi32(w2,
-                              _mm512_srai_epi32(_mm512_mullo_epi32(error, _mm512_load_si512(kernel.halves + 32)), 1));
-        w1 = _mm512_mask_set1_epi32(w1, kPixelLane, ((e * kernel.centerHalves) >> 1) + carry);
-        carry = (e * kernel.carryHalves) >> 1;
-        plane.Put(0, dot);
-        plane.Advance();
-        cell = nextBut + share1;
-        nextBut = afterNextBefore + share2;
-        // One cell on: the cell x - 24 is final, the cell x + 24 comes in.
-        _mm512_mask_storeu_epi32(cellLeaving, 1, w0);
-        ++cellLeaving;
-        const __m512i entering = _mm512_set1_epi32(cellLeaving[kWindowCells - 1]);
-        w0 = _mm512_alignr_epi32(w1, w0, 1);
-        w1 = _mm512_alignr_epi32(w2, w1, 1);
-        w2 = _mm512_alignr_epi32(entering, w2, 1);
+    const __m512i zero = _mm512_setzero_si512();
+    Chain ch{line[start], 0, 0, zero, zero};
+    BlockRing ring;
+    for (int64_t h = 0; h < 2 * BlockRing::kSlots; ++h) ring.EmptyHalf(h);
+    __m512i nextRowSum = zero;
+    int64_t windowFirst = int64_t{start} - kKernelReachLeft;  // first cell of the next window to write
+    int64_t windowHalf = 0;                                   // its half block
+    const auto blockPixels = [&](uint32_t b) {
+        return end - b < static_cast<uint32_t>(kRunBlock) ? static_cast<int32_t>(end - b) : kRunBlock;
+    };
+    const auto putBits = [&](uint32_t value, int32_t n) {
+        if (n > kBlock) {
+            bits.Put(value >> (n - kBlock), kBlock);
+            n -= kBlock;
+            value &= (1u << n) - 1;
+        }
+        bits.Put(value, n);
+    };
+
+    if (start < end) {
+        PrepareBlock(steps, levelWords, source, inputStep, blockPixels(start), matrix.value + (start & columnMask),
+                     ring[0]);
     }
-    _mm512_storeu_si512(cellLeaving, w0);
-    _mm512_storeu_si512(cellLeaving + 16, w1);
-    _mm512_storeu_si512(cellLeaving + 32, w2);
-    plane.Finish();
+    int64_t block = 0;
+    for (uint32_t b = start; b < end; b += kRunBlock, ++block) {
+        const int32_t n = blockPixels(b);
+        source += SourceBytes(inputStep, n);
+        if (b + kRunBlock < end) {
+            const uint32_t nb = b + kRunBlock;
+            PrepareBlock(steps, levelWords, source, inputStep, blockPixels(nb), matrix.value + (nb & columnMask),
+                         ring[block + 1]);
+        }
+        BlockSlot& slot = ring[block];
+        const int32_t* cells = line + b;
+        if (n == kRunBlock && block >= 1) {
+            WindowPair<Window> windows{{}, {}, &ring, windowHalf};
+            ring.Load(windowHalf, windows.first.errors, windows.first.kernels);
+#if SONTRA52_INSTRUMENTED
+            // Instrumented, the unrolled block takes the compiler many minutes:
+            // the same steps in a loop, the windows after the pixels (they read
+            // only earlier blocks, so the order does not change a bit).
+            for (int32_t i = 0; i < kRunBlock; ++i) Pixel<kSet>(ch, slot, i, cells, rows);
+            windows.first.Steps(std::make_index_sequence<Window::kSteps>{});
+            ring.Load(windowHalf + 1, windows.second.errors, windows.second.kernels);
+            windows.second.Steps(std::make_index_sequence<Window::kSteps>{});
+#else
+            FullBlock<kSet>(ch, slot, cells, rows, &windows, std::make_index_sequence<kRunBlock>{});
+#endif
+            windows.first.Write(line, windowFirst, start, end, nextRowSum);
+            windows.second.Write(line, windowFirst + kBlock, start, end, nextRowSum);
+            windowFirst += 2 * kBlock;
+            windowHalf += 2;
+        } else {
+            // The first block (no window is ready yet) and a short last one, pixel by pixel.
+            if (n < kRunBlock) {
+                ring.EmptyHalf(2 * block);
+                ring.EmptyHalf(2 * block + 1);
+            }
+            for (int32_t i = 0; i < n; ++i) Pixel<kSet>(ch, slot, i, cells, rows);
+        }
+        // The bits of the block before, whose dot stores are done.
+        if (block >= 1) bits.PutWord(ring.DotBits(block - 1, kRunBlock));
+    }
+    if (block >= 1) {
+        const int32_t n = blockPixels(start + static_cast<uint32_t>(block - 1) * kRunBlock);
+        putBits(ring.DotBits(block - 1, n), n);
+    }
+    // The rest of the next row, with empty pixels after the end.
+    while (windowFirst < int64_t{end}) {
+        if (windowHalf >= 2 * block) ring.EmptyHalf(windowHalf);
+        Window window{};
+        ring.Load(windowHalf, window.errors, window.kernels);
+        window.Steps(std::make_index_sequence<Window::kSteps>{});
+        window.Write(line, windowFirst, start, end, nextRowSum);
+        windowFirst += kBlock;
+        ++windowHalf;
+    }
+    // The current-row shares past the end stay in the line, where a later run
+    // of the row finds them. The cell at the end holds its value so far and
+    // the running sum up to it; the one after holds the running sum ahead.
+    alignas(64) uint32_t pending[2 * kBlock];
+    _mm512_store_si512(pending, ch.near);
+    _mm512_store_si512(pending + kBlock, ch.far);
+    line[end] = ch.cell;
+    uint32_t total = ch.ahead;
+    for (int32_t k = 1; k <= kKernelReachRight; ++k) {
+        line[end + k] = static_cast<int32_t>(static_cast<uint32_t>(line[end + k]) + total);
+        total += k == 1 ? ch.second : pending[k - 2];
+    }
+    bits.Finish();
 }
 
 }  // namespace
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseOnePlaneAvx512(const EngineTables& tables, const EngineRun& run,
                                                        RunHistory& history) {
-    Diffuse(tables, run, history, kGrayStandardRule, kStandardWindows);
+    Diffuse<kStandardTables>(tables, run, history, 0);
 }
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseOnePlane1440Avx512(const EngineTables& tables, const EngineRun& run,
                                                            RunHistory& history) {
-    Diffuse(tables, run, history, kGrayFineRule, kFineWindows);
+    Diffuse<kFineTables>(tables, run, history, 1);
 }
 
 }  // namespace sontra52

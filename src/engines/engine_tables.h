@@ -22,6 +22,17 @@ struct GridStep {
     uint8_t weight;  // 0..255, weight of the lower node
 };
 
+// What the one-plane diffusion fast path reads for a pixel of one level and
+// matrix parity (built by TabulateGraySteps, diffuse_one_plane_steps.h).
+struct GrayStep {
+    int32_t threshold;     // the level's threshold less the level, clamped where no error reaches
+    int32_t noDotLevel;    // the error without a dot, less the cell's error: the level
+    int32_t dotLevel;      // the same with a dot: the level less its dot value
+    int32_t nextShare[2];  // the kernel's share of column + 1 per unit of error, [dot]
+    int32_t kernelRow[2];  // byte offset of the kernel's row in the fast path's tables, [dot]
+    int32_t unused;
+};
+
 // The kernel rules of the four diffusion engines.
 enum KernelRuleId : int32_t { kGrayStandardRule, kGrayFineRule, kLightStandardRule, kLightFineRule, kKernelRuleCount };
 
@@ -53,6 +64,8 @@ struct EngineTables {
     // parity and level, as its position in the rule's kernel set (kernel id
     // x 2 + parity form).
     uint8_t kernelChoice[kKernelRuleCount][2][2][256];
+    // One-plane error diffusion: per gray rule (standard, fine), level and parity.
+    GrayStep grayStep[2][256][2];
 };
 
 // Bytes from one node to the next along each axis of the 32-point six-ink table.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engines/code_path.h"
+#include "engines/diffuse_one_plane_steps.h"
 #include "engines/diffusion_kernel_choice.h"
 #include "halftone/halftone_steps.h"
 
@@ -69,6 +70,7 @@ void BuildEngineTables(HalftoneInstance* instance) {
         for (int32_t rule = 0; rule < kKernelRuleCount; ++rule) {
             TabulateKernelChoice(kKernelRules[rule], t.kernelLevels, t.kernelChoice[rule]);
         }
+        if (mode.inkSet == 0) TabulateGraySteps(t);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "diffusion_fixture.h"
 #include "engines/code_path.h"
@@ -93,6 +94,34 @@ std::size_t InputBytes(int32_t inkSet, int32_t inputStep, uint32_t count) {
     return 3 * static_cast<std::size_t>(inputStep == 1 ? (count + 1) / 2 : count);
 }
 
+// Runs [from, from + count) of `row` on both instances with the same source,
+// bit offset and pre-filled planes, then compares the planes, both error
+// lines (guards included) and the run history.
+::testing::AssertionResult SameRun(const DiffusionCase& c, EngineFixture& reference, EngineFixture& fast,
+                                   int32_t inputStep, uint32_t from, uint32_t count, uint32_t row,
+                                   std::mt19937& random) {
+    const int32_t planeCount = c.inkSet == 0 ? 1 : 6;
+    const int32_t valueBytes = c.inkSet == 0 ? 1 : 3;
+    const GuardedSource source(RandomRow(InputBytes(c.inkSet, inputStep, count), valueBytes, random));
+    const auto bitOffset = static_cast<int32_t>(random() % 8);
+    DiffusionPlanes expected(planeCount, 48, static_cast<uint8_t>(random()));
+    DiffusionPlanes actual = expected;
+    c.engine(reference.instance.engineTables,
+             {source.data(), expected.Destination(), expected.stride, bitOffset, count, from, row},
+             reference.instance.history);
+    c.engine(fast.instance.engineTables,
+             {source.data(), actual.Destination(), actual.stride, bitOffset, count, from, row}, fast.instance.history);
+    const char* differs = actual.bytes != expected.bytes                                        ? "planes"
+                          : fast.errorLineA != reference.errorLineA                             ? "error line A"
+                          : fast.errorLineB != reference.errorLineB                             ? "error line B"
+                          : fast.instance.history.prevRow != reference.instance.history.prevRow ? "history row"
+                          : fast.instance.history.prevEnd != reference.instance.history.prevEnd ? "history end"
+                                                                                                : nullptr;
+    if (differs == nullptr) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differs << " differs after row " << row << " run " << from << "+" << count
+                                         << " bit offset " << bitOffset;
+}
+
 std::vector<CodePath> FastLevels() {
     std::vector<CodePath> levels;
     for (CodePath p : {CodePath::kSse41, CodePath::kAvx2, CodePath::kAvx512}) {
@@ -105,8 +134,6 @@ std::vector<CodePath> FastLevels() {
 // made, comparing planes, error lines and history after every run.
 void ExpectPageAsReference(const DiffusionCase& c, const EngineFixture& made, CodePath level, int32_t inputStep,
                            std::mt19937& random) {
-    const int32_t planeCount = c.inkSet == 0 ? 1 : 6;
-    const int32_t valueBytes = c.inkSet == 0 ? 1 : 3;
     EngineFixture reference = made;
     EngineFixture fast = made;
     BuildEngineTables(&reference.instance);
@@ -125,21 +152,7 @@ void ExpectPageAsReference(const DiffusionCase& c, const EngineFixture& made, Co
         for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
             const uint32_t from = cuts[i], count = cuts[i + 1] - cuts[i];
             if (random() % 4 == 0) continue;  // leave a gap in the row
-            const GuardedSource source(RandomRow(InputBytes(c.inkSet, inputStep, count), valueBytes, random));
-            const auto bitOffset = static_cast<int32_t>(random() % 8);
-            DiffusionPlanes expected(planeCount, 48, static_cast<uint8_t>(random()));
-            DiffusionPlanes actual = expected;
-            c.engine(reference.instance.engineTables,
-                     {source.data(), expected.Destination(), expected.stride, bitOffset, count, from, row},
-                     reference.instance.history);
-            c.engine(fast.instance.engineTables,
-                     {source.data(), actual.Destination(), actual.stride, bitOffset, count, from, row},
-                     fast.instance.history);
-            ASSERT_EQ(actual.bytes, expected.bytes) << "row " << row << " run " << from << "+" << count;
-            ASSERT_EQ(fast.errorLineA, reference.errorLineA) << "row " << row << " run " << from << "+" << count;
-            ASSERT_EQ(fast.errorLineB, reference.errorLineB) << "row " << row << " run " << from << "+" << count;
-            ASSERT_EQ(fast.instance.history.prevRow, reference.instance.history.prevRow);
-            ASSERT_EQ(fast.instance.history.prevEnd, reference.instance.history.prevEnd);
+            ASSERT_TRUE(SameRun(c, reference, fast, inputStep, from, count, row, random));
         }
     }
 }
@@ -186,6 +199,36 @@ TEST(SixPlaneDiffusionFastPaths, DecideAsTheReferenceAtEveryThreshold) {
                 f.Bind();
                 ExpectPageAsReference(c, f, level, 0, random);
                 if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// The one-plane fast path works in blocks of 32 pixels, writes the next row in
+// windows of 16 cells 32 pixels behind and keeps the current row's shares past
+// a run's end for the next run of the row: runs that end just before, on and after block
+// edges, each followed by a run of the same row that starts where it ended.
+TEST(OnePlaneDiffusionFastPath, RunsEndingAroundBlockEdgesGiveTheReference) {
+    if (SupportedCodePath() < CodePath::kAvx512) GTEST_SKIP() << "this CPU has no AVX-512";
+    const uint32_t lengths[] = {1,  2,  15, 16,  17,  31,  32,  33,  47,  48, 49,
+                                63, 64, 65, 127, 128, 129, 161, 255, 256, 257};
+    std::mt19937 random(16);
+    for (const DiffusionCase& c : {kCases[0], kCases[1]}) {
+        for (int32_t inputStep : {0, 1, -1}) {
+            SCOPED_TRACE(c.name + " inputStep " + std::to_string(inputStep));
+            EngineFixture reference = RandomFixture(c, inputStep, random);
+            EngineFixture fast = reference;
+            BuildEngineTables(&reference.instance);
+            BuildEngineTables(&fast.instance);
+            reference.instance.engineTables.path = CodePath::kReference;
+            fast.instance.engineTables.path = CodePath::kAvx512;
+            uint32_t row = 7;
+            for (const uint32_t length : lengths) {
+                const uint32_t from = static_cast<uint32_t>(random() % (kWidth - length + 1));
+                const uint32_t rest = static_cast<uint32_t>(random() % (kWidth - from - length + 1));
+                ASSERT_TRUE(SameRun(c, reference, fast, inputStep, from, length, row, random));
+                ASSERT_TRUE(SameRun(c, reference, fast, inputStep, from + length, rest, row, random));
+                ++row;
             }
         }
     }
