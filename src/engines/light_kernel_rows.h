@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engines/diffusion_kernels.h"
+#include "engines/kernel_spans.h"
 
 namespace sontra52 {
 
@@ -41,20 +42,22 @@ constexpr LightKernelRows<N> MakeLightKernelRows(const std::array<KernelForms, N
     LightKernelRows<N> out{};
     for (std::size_t p = 0; p < 2 * N; ++p) {
         const Kernel& k = set[p / 2][p % 2];
+        // Each tap's share is exact as e x weight only for whole 32nds.
         bool fits = k.centerHalves % 2 == 0 && k.carryHalves % 2 == 0;
-        for (int32_t i = 0; i < k.tapCount; ++i) {
-            const KernelTap t = k.taps[static_cast<std::size_t>(i)];
-            const int32_t weight = t.halves / 2;
-            fits = fits && t.halves % 2 == 0 && t.offset <= kCurrentRowLanes;
-            if (-t.offset > out.reach[p]) out.reach[p] = static_cast<int8_t>(-t.offset);
-            if (t.offset == 1) {
-                out.first[p] = static_cast<int8_t>(out.first[p] + weight);
-            } else if (t.offset > kCurrentRowLanes) {
-                continue;
-            } else if (t.offset > 0) {
-                out.currentRow[p][t.offset - 1] += weight;
+        for (int32_t i = 0; i < k.tapCount; ++i) fits = fits && k.taps[static_cast<std::size_t>(i)].halves % 2 == 0;
+        for (int32_t o = -kKernelReachLeft; o <= kKernelReachRight; ++o) {
+            const int32_t halves = HalvesAt(k, o);
+            if (halves == 0) continue;
+            if (o < 0 && -o > out.reach[p]) out.reach[p] = static_cast<int8_t>(-o);
+            const int32_t weight = halves / 2;
+            if (o == 1) {
+                out.first[p] = static_cast<int8_t>(weight);
+            } else if (o > kCurrentRowLanes) {
+                fits = false;
+            } else if (o > 0) {
+                out.currentRow[p][o - 1] = weight;
             } else {
-                out.nextRow[p][kNextRowZero + t.offset] += weight;
+                out.nextRow[p][kNextRowZero + o] = weight;
             }
         }
         out.center[p] = static_cast<int8_t>(k.centerHalves / 2);
