@@ -7,10 +7,10 @@
 // one multiply gives the share of column + 1. The other current-row shares are
 // kept as differences (a span of equal weight changes the running sum at its
 // first cell and one past its last): offset 2 in a scalar, offsets 3..18 in a
-// register that slides one cell per pixel (19..34 behind it, for half
-// weights), so a cell gets its total from one running sum when the pixel
-// reaches it. Integer addition is exact in any order, so the sums are those of
-// the tap-by-tap reference.
+// register that slides one cell per pixel, so a cell gets its total from one
+// running sum when the pixel reaches it. The e >> 1 parts of half weights
+// reach further, and are added a group of pixels at a time. Integer addition is exact in any order, so the sums are
+// those of the tap-by-tap reference.
 //
 // The next row's shares (the left taps, the pixel's own cell and the carry)
 // are never read in this row. They are applied for 16 cells at a time: for
@@ -50,23 +50,33 @@ namespace {
 
 constexpr int32_t kBlock = 16;
 constexpr int32_t kKernelRows = kGrayZeroKernel + 1;
-constexpr int32_t kNearFirst = 3;  // the sliding register's first offset
-constexpr int32_t kFarFirst = kNearFirst + kBlock;
+constexpr int32_t kNearFirst = 3;                   // the sliding register's first offset
+constexpr int32_t kFarFirst = kNearFirst + kBlock;  // the first offset past it
 
 // A share is (e x halves) >> 1 = (halves >> 1) x e + (halves & 1) x (e >> 1):
 // a part in e and a part in e >> 1, both exact, so both can be summed apart.
 constexpr int32_t WholePart(const Kernel& k, int32_t offset) { return HalvesAt(k, offset) >> 1; }
 constexpr int32_t HalfPart(const Kernel& k, int32_t offset) { return HalvesAt(k, offset) & 1; }
 
+// The e >> 1 parts of the current-row shares are one span of weight 1 (in
+// the kernels that have any), so a pixel adds e >> 1 at the span's first cell
+// and takes it off one past its last. Those two changes are far enough ahead
+// to be gathered for a group of pixels and added to the sliding register in
+// one step per group, instead of two multiplies per pixel.
+constexpr int32_t kHalfGroup = 4;
+
 // The current-row differences of one kernel form (the empty kernel is all zero).
 struct alignas(64) KernelRow {
-    int32_t near[kBlock];      // offsets 3..18: change of the e part from offset - 1
-    int32_t nearHalf[kBlock];  // the same for the e >> 1 part
-    int32_t farHalf[kBlock];   // offsets 19..34, e >> 1 part (the e part has ended)
-    int32_t second;            // offset 2: change of the e part
+    int32_t near[kBlock];  // offsets 3..18: change of the e part from offset - 1
+    int32_t second;        // offset 2: change of the e part
+    // Per place in a group, the lane a pixel of this form puts its e >> 1 in
+    // (none when the form has no e >> 1 part).
+    __mmask16 halfLane[kHalfGroup];
+    // Rows are found by the row offset the GrayStep gives.
+    uint8_t padding[kGrayKernelRowBytes - (kBlock + 1) * 4 - kHalfGroup * 2];
 };
 static_assert(sizeof(KernelRow) == kGrayKernelRowBytes);
-static_assert(kKernelReachRight < kFarFirst + kBlock - 1, "every current-row share fits the two registers");
+static_assert(kKernelReachRight < kFarFirst + kBlock - 1, "every current-row share fits the sliding register");
 static_assert(sizeof(GrayStep) == 32, "a pixel's step is found as level x 64 + parity x 32");
 
 // Every column where some kernel's left side changes its weight (offset 0
@@ -85,6 +95,26 @@ struct SetTables {
     std::array<KernelRow, kKernelRows> rows{};
     NextRowTables next{};
     bool hasHalves = false;  // some share is (e >> 1): the set needs the e >> 1 parts
+    // The span of the current-row e >> 1 parts, when a form has one.
+    bool hasHalfSpan = false;
+    int32_t halfFrom = 0, halfTo = 0;
+};
+
+// Where a group's e >> 1 parts are added: after the group's last pixel, the
+// sliding register's lane 0 is the cell kNearFirst past the next pixel. The
+// first cell of the span is added at once; the cell past its end must wait
+// kDelay groups until it is within the register.
+template <const auto& kSet>
+struct HalfSpanLanes {
+    static constexpr int32_t kStart = kSet.halfFrom - kNearFirst - kHalfGroup;
+    static constexpr int32_t kStopNow = kSet.halfTo + 1 - kNearFirst - kHalfGroup;
+    static constexpr int32_t kDelay =
+        kStopNow + kHalfGroup <= kBlock ? 0 : (kStopNow + 2 * kHalfGroup - kBlock - 1) / kHalfGroup;
+    static constexpr int32_t kStop = kStopNow - kDelay * kHalfGroup;
+    static_assert(!kSet.hasHalfSpan || kStart >= 0, "the span's first cell is read before its group is added");
+    static_assert(!kSet.hasHalfSpan || (kStop >= 0 && kStop + kHalfGroup <= kBlock),
+                  "the span's end fits the register");
+    static_assert(kDelay <= 2, "two earlier groups are kept");
 };
 
 template <std::size_t N>
@@ -97,18 +127,30 @@ constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
         // Offsets 1 and 2 are carried in scalars in e alone; the e part ends by 18.
         if (HalfPart(k, 1) != 0 || HalfPart(k, 2) != 0) throw "offsets 1 and 2 must have whole weights";
         row.second = WholePart(k, 2) - WholePart(k, 1);
+        int32_t halfFrom = 0, halfTo = 0;
         for (int32_t o = kNearFirst; o < kFarFirst + kBlock; ++o) {
             const int32_t whole = WholePart(k, o) - WholePart(k, o - 1);
             const int32_t half = HalfPart(k, o) - HalfPart(k, o - 1);
-            if (o == kNearFirst && half != 0) throw "the cell after next is read before the e >> 1 parts are added";
             if (o < kFarFirst) {
                 row.near[static_cast<std::size_t>(o - kNearFirst)] = whole;
-                row.nearHalf[static_cast<std::size_t>(o - kNearFirst)] = half;
-            } else {
-                if (whole != 0) throw "the e part of the current-row shares reaches too far";
-                row.farHalf[static_cast<std::size_t>(o - kFarFirst)] = half;
+            } else if (whole != 0) {
+                throw "the e part of the current-row shares reaches too far";
             }
-            t.hasHalves = t.hasHalves || half != 0;
+            if (half == 1) {
+                if (halfFrom != 0) throw "the e >> 1 parts must be one span";
+                halfFrom = o;
+            } else if (half == -1) {
+                halfTo = o - 1;
+            }
+        }
+        if (halfFrom != 0) {
+            if (t.hasHalfSpan && (halfFrom != t.halfFrom || halfTo != t.halfTo))
+                throw "every form's e >> 1 span must be the same";
+            t.hasHalfSpan = t.hasHalves = true;
+            t.halfFrom = halfFrom;
+            t.halfTo = halfTo;
+            for (int32_t m = 0; m < kHalfGroup; ++m)
+                row.halfLane[static_cast<std::size_t>(m)] = static_cast<__mmask16>(1u << m);
         }
         t.next.centerWhole[static_cast<std::size_t>(form)] = k.centerHalves >> 1;
         t.next.centerHalf[static_cast<std::size_t>(form)] = k.centerHalves & 1;
@@ -406,11 +448,14 @@ SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uin
 // The state of the chain from pixel to pixel: the pixel's cell with all its
 // shares; the running sum of the current-row differences up to the next cell,
 // without this pixel's share of it; the difference of the cell after next
-// without this pixel's; those of the cells beyond in vectors.
+// without this pixel's; those of the cells beyond in a vector. The e >> 1 of
+// the pixels of the group in progress, and of the two groups before it, are
+// kept until their changes are added.
 struct Chain {
     int32_t cell;
     uint32_t ahead, second;
-    __m512i near, far;
+    __m512i near;
+    __m512i halves, lastHalves, olderHalves;
 };
 
 // The scalar part of a pixel's step, written out so that the chain from cell
@@ -475,6 +520,53 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
 #endif
 }
 
+// Shifts lanes up by `lanes`, zeroes below.
+template <int32_t kLanes>
+SONTRA52_INLINE_AVX512 __m512i LanesUp(__m512i v) {
+    if constexpr (kLanes == 0) {
+        return v;
+    } else {
+        return _mm512_alignr_epi32(v, _mm512_setzero_si512(), kBlock - kLanes);
+    }
+}
+
+// After a group's last pixel: its e >> 1 at the span's first cells, and the
+// group's `kDelay` before at the cells past the span's end.
+template <const auto& kSet>
+SONTRA52_INLINE_AVX512 void AddHalfGroup(Chain& ch) {
+    using L = HalfSpanLanes<kSet>;
+    ch.near = _mm512_add_epi32(ch.near, LanesUp<L::kStart>(ch.halves));
+    const __m512i ending = L::kDelay == 0 ? ch.halves : L::kDelay == 1 ? ch.lastHalves : ch.olderHalves;
+    ch.near = _mm512_sub_epi32(ch.near, LanesUp<L::kStop>(ending));
+    ch.olderHalves = ch.lastHalves;
+    ch.lastHalves = ch.halves;
+}
+
+// At the run's end, the e >> 1 changes not yet in the sliding register, into
+// the differences from the cell kNearFirst past the end: those of the last
+// `partial` pixels (a group not finished) and the span ends of the groups
+// before.
+template <const auto& kSet>
+SONTRA52_TARGET_AVX512 void AddPendingHalves(const Chain& ch, int32_t partial, uint32_t* pending) {
+    using L = HalfSpanLanes<kSet>;
+    alignas(64) int32_t groups[3][kBlock];
+    _mm512_store_si512(groups[0], ch.halves);
+    _mm512_store_si512(groups[1], ch.lastHalves);
+    _mm512_store_si512(groups[2], ch.olderHalves);
+    // Pixel end - partial + m of group 0, and kHalfGroup x g pixels earlier for group g.
+    const auto add = [&](int32_t g, int32_t m, int32_t offset, int32_t sign) {
+        const int32_t cell = m - partial - g * kHalfGroup + offset - kNearFirst;
+        pending[cell] += static_cast<uint32_t>(sign * groups[g][m]);
+    };
+    for (int32_t m = 0; m < partial; ++m) {
+        add(0, m, kSet.halfFrom, 1);
+        add(0, m, kSet.halfTo + 1, -1);
+    }
+    for (int32_t g = 1; g <= L::kDelay; ++g) {
+        for (int32_t m = 0; m < kHalfGroup; ++m) add(g, m, kSet.halfTo + 1, -1);
+    }
+}
+
 template <const auto& kSet>
 SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const int32_t* cells, const char* rows) {
     const GrayStep& s = *slot.step[i];
@@ -485,15 +577,18 @@ SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const i
     const KernelRow& row = *rowPointer;
     const __m512i error = _mm512_set1_epi32(e);
     ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));
-    // The cell after next gets no e >> 1 part, so it is read before those are added.
     ch.second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(ch.near)));
-    if constexpr (kSet.hasHalves) {
-        const __m512i half = _mm512_srai_epi32(error, 1);
-        ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(half, _mm512_load_si512(row.nearHalf)));
-        ch.far = _mm512_add_epi32(ch.far, _mm512_mullo_epi32(half, _mm512_load_si512(row.farHalf)));
+    ch.near = _mm512_alignr_epi32(_mm512_setzero_si512(), ch.near, 1);
+    if constexpr (kSet.hasHalfSpan) {
+        // Groups start at the run's start, and blocks hold whole groups.
+        const int32_t place = i % kHalfGroup;
+        // Straight from memory: the compiler would load it through a general register.
+        __mmask16 lane;
+        asm("kmovw %1, %0" : "=k"(lane) : "m"(row.halfLane[place]));
+        ch.halves =
+            place == 0 ? _mm512_maskz_srai_epi32(lane, error, 1) : _mm512_mask_srai_epi32(ch.halves, lane, error, 1);
+        if (place == kHalfGroup - 1) AddHalfGroup<kSet>(ch);
     }
-    ch.near = _mm512_alignr_epi32(ch.far, ch.near, 1);
-    if constexpr (kSet.hasHalves) ch.far = _mm512_alignr_epi32(_mm512_setzero_si512(), ch.far, 1);
 }
 
 // The two next-row windows a block carries: the first along its first 16
@@ -548,7 +643,7 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     const uint8_t* source = run.source;
 
     const __m512i zero = _mm512_setzero_si512();
-    Chain ch{line[start], 0, 0, zero, zero};
+    Chain ch{line[start], 0, 0, zero, zero, zero, zero};
     BlockRing ring;
     for (int64_t h = 0; h < 2 * BlockRing::kSlots; ++h) ring.EmptyHalf(h);
     __m512i nextRowSum = zero;
@@ -627,9 +722,9 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     // The current-row shares past the end stay in the line, where a later run
     // of the row finds them. The cell at the end holds its value so far and
     // the running sum up to it; the one after holds the running sum ahead.
-    alignas(64) uint32_t pending[2 * kBlock];
+    alignas(64) uint32_t pending[2 * kBlock] = {};
     _mm512_store_si512(pending, ch.near);
-    _mm512_store_si512(pending + kBlock, ch.far);
+    if constexpr (kSet.hasHalfSpan) AddPendingHalves<kSet>(ch, static_cast<int32_t>(run.count % kHalfGroup), pending);
     line[end] = ch.cell;
     uint32_t total = ch.ahead;
     for (int32_t k = 1; k <= kKernelReachRight; ++k) {
