@@ -471,8 +471,7 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
                        uint8_t* dot, int32_t& errorOut, int32_t& rowOut, int32_t& e, const KernelRow*& row) {
 #if defined(__x86_64__) && defined(__OPTIMIZE__) && !SONTRA52_INSTRUMENTED
     int32_t c, t, k;
-    asm("movl %[cell], %[c]\n\t"
-        "sarl $5, %[c]\n\t"
+    asm("sarxl %[five], %[cell], %[c]\n\t"
         "movl %[sThreshold], %[t]\n\t"
         "addl %[jitter], %[t]\n\t"
         "movl %[sNoDotLevel], %[e]\n\t"
@@ -498,7 +497,7 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
         "addl %[t], %[ahead]"
         : [cell] "+&r"(ch.cell), [ahead] "+&r"(ch.ahead), [e] "=&r"(e), [row] "=&r"(row), [c] "=&r"(c), [t] "=&r"(t),
           [k] "=&r"(k), [dot] "=m"(*dot), [errorOut] "=m"(errorOut), [rowOut] "=m"(rowOut)
-        : [second] "r"(ch.second), [rows] "r"(rows), [jitter] "m"(jitter), [nextCell] "m"(nextCell),
+        : [second] "r"(ch.second), [rows] "r"(rows), [five] "r"(5), [jitter] "m"(jitter), [nextCell] "m"(nextCell),
           [sThreshold] "m"(s.threshold), [sNoDotLevel] "m"(s.noDotLevel), [sDotLevel] "m"(s.dotLevel),
           [sNoDotShare] "m"(s.nextShare[0]), [sDotShare] "m"(s.nextShare[1]), [sNoDotRow] "m"(s.kernelRow[0]),
           [sDotRow] "m"(s.kernelRow[1]), [secondOffset] "i"(offsetof(KernelRow, second))
