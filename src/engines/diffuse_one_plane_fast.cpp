@@ -73,9 +73,9 @@ struct alignas(64) KernelRow {
     // (none when the form has no e >> 1 part).
     __mmask16 halfLane[kHalfGroup];
     // Rows are found by the row offset the GrayStep gives.
-    uint8_t padding[kGrayKernelRowBytes - (kBlock + 1) * 4 - kHalfGroup * 2];
+    uint8_t padding[kGrayDotRow - (kBlock + 1) * 4 - kHalfGroup * 2];
 };
-static_assert(sizeof(KernelRow) == kGrayKernelRowBytes);
+static_assert(sizeof(KernelRow) == kGrayDotRow);
 static_assert(kKernelReachRight < kFarFirst + kBlock - 1, "every current-row share fits the sliding register");
 static_assert(sizeof(GrayStep) == 32, "a pixel's step is found as level x 64 + parity x 32");
 
@@ -92,7 +92,7 @@ struct NextRowTables {
 
 template <std::size_t N>
 struct SetTables {
-    std::array<KernelRow, kKernelRows> rows{};
+    std::array<KernelRow, 2 * kKernelRows> rows{};  // without a dot, then with one, per form
     NextRowTables next{};
     bool hasHalves = false;  // some share is (e >> 1): the set needs the e >> 1 parts
     // The span of the current-row e >> 1 parts, when a form has one.
@@ -123,7 +123,7 @@ constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
     SetTables<N> t{};
     for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
         const Kernel& k = set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)];
-        KernelRow& row = t.rows[static_cast<std::size_t>(form)];
+        KernelRow& row = t.rows[static_cast<std::size_t>(2 * form)];
         // Offsets 1 and 2 are carried in scalars in e alone; the e part ends by 18.
         if (HalfPart(k, 1) != 0 || HalfPart(k, 2) != 0) throw "offsets 1 and 2 must have whole weights";
         row.second = WholePart(k, 2) - WholePart(k, 1);
@@ -152,6 +152,7 @@ constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
             for (int32_t m = 0; m < kHalfGroup; ++m)
                 row.halfLane[static_cast<std::size_t>(m)] = static_cast<__mmask16>(1u << m);
         }
+        t.rows[static_cast<std::size_t>(2 * form + 1)] = row;
         t.next.centerWhole[static_cast<std::size_t>(form)] = k.centerHalves >> 1;
         t.next.centerHalf[static_cast<std::size_t>(form)] = k.centerHalves & 1;
         t.next.carryWhole[static_cast<std::size_t>(form)] = k.carryHalves >> 1;
@@ -366,7 +367,6 @@ struct alignas(64) BlockSlot {
     int32_t jitter[kRunBlock];
     int32_t error[kRunBlock];
     int32_t row[kRunBlock];
-    uint8_t dot[2 * kRunBlock];  // the last pixel's first
 };
 
 // The ring of slots; windows count in halves of a block (16 pixels).
@@ -378,10 +378,16 @@ struct BlockRing {
     int32_t* Errors(int64_t half) { return (*this)[half >> 1].error + (half & 1) * kBlock; }
     int32_t* Rows(int64_t half) { return (*this)[half >> 1].row + (half & 1) * kBlock; }
 
-    // The dots of a block of n pixels, the first in bit n - 1.
+    // The dots of a block of n pixels, the first in bit n - 1: the rows' dot
+    // bits, the lanes reversed.
     SONTRA52_TARGET_AVX512 uint32_t DotBits(int64_t block, int32_t n) {
-        const __m256i dots = _mm256_load_si256(reinterpret_cast<const __m256i*>((*this)[block].dot));
-        const auto bits = static_cast<uint32_t>(_mm256_test_epi8_mask(dots, _mm256_set1_epi8(1)));
+        const __m512i reverse = _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m512i dot = _mm512_set1_epi32(kGrayDotRow);
+        const int32_t* rows = (*this)[block].row;
+        const uint32_t first = _mm512_test_epi32_mask(_mm512_permutexvar_epi32(reverse, _mm512_load_si512(rows)), dot);
+        const uint32_t second =
+            _mm512_test_epi32_mask(_mm512_permutexvar_epi32(reverse, _mm512_load_si512(rows + kBlock)), dot);
+        const uint32_t bits = first << kBlock | second;
         return n == kRunBlock ? bits : bits >> (kRunBlock - n);
     }
 
@@ -468,7 +474,7 @@ struct Chain {
 // on (with the difference of the cell after next: `second` plus this pixel's
 // change there).
 inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, const int32_t& nextCell, const char* rows,
-                       uint8_t* dot, int32_t& errorOut, int32_t& rowOut, int32_t& e, const KernelRow*& row) {
+                       int32_t& errorOut, int32_t& rowOut, int32_t& e, const KernelRow*& row) {
 #if defined(__x86_64__) && defined(__OPTIMIZE__) && !SONTRA52_INSTRUMENTED
     int32_t c, t, k;
     asm("sarxl %[five], %[cell], %[c]\n\t"
@@ -478,7 +484,6 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
         "movl %[sNoDotShare], %[k]\n\t"
         "movl %[sNoDotRow], %k[row]\n\t"
         "cmpl %[t], %[c]\n\t"
-        "setge %[dot]\n\t"
         "cmovgel %[sDotLevel], %[e]\n\t"
         "cmovgel %[sDotShare], %[k]\n\t"
         "cmovgel %[sDotRow], %k[row]\n\t"
@@ -496,7 +501,7 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
         "addl %[second], %[t]\n\t"
         "addl %[t], %[ahead]"
         : [cell] "+&r"(ch.cell), [ahead] "+&r"(ch.ahead), [e] "=&r"(e), [row] "=&r"(row), [c] "=&r"(c), [t] "=&r"(t),
-          [k] "=&r"(k), [dot] "=m"(*dot), [errorOut] "=m"(errorOut), [rowOut] "=m"(rowOut)
+          [k] "=&r"(k), [errorOut] "=m"(errorOut), [rowOut] "=m"(rowOut)
         : [second] "r"(ch.second), [rows] "r"(rows), [five] "r"(5), [jitter] "m"(jitter), [nextCell] "m"(nextCell),
           [sThreshold] "m"(s.threshold), [sNoDotLevel] "m"(s.noDotLevel), [sDotLevel] "m"(s.dotLevel),
           [sNoDotShare] "m"(s.nextShare[0]), [sDotShare] "m"(s.nextShare[1]), [sNoDotRow] "m"(s.kernelRow[0]),
@@ -507,7 +512,6 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
     // written-out step.
     const int32_t c = ch.cell >> 5;
     const bool hasDot = c >= s.threshold + jitter;
-    *dot = hasDot ? 1 : 0;
     e = c + (hasDot ? s.dotLevel : s.noDotLevel);
     const auto share = static_cast<uint32_t>((hasDot ? s.nextShare[1] : s.nextShare[0]) * e);
     const int32_t rowOffset = hasDot ? s.kernelRow[1] : s.kernelRow[0];
@@ -571,8 +575,7 @@ SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const i
     const GrayStep& s = *slot.step[i];
     int32_t e;
     const KernelRow* rowPointer;
-    ScalarStep(ch, s, slot.jitter[i], cells[i + 1], rows, &slot.dot[kRunBlock - 1 - i], slot.error[i], slot.row[i], e,
-               rowPointer);
+    ScalarStep(ch, s, slot.jitter[i], cells[i + 1], rows, slot.error[i], slot.row[i], e, rowPointer);
     const KernelRow& row = *rowPointer;
     const __m512i error = _mm512_set1_epi32(e);
     ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));

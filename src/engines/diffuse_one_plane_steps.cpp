@@ -21,7 +21,8 @@ void TabulateGraySteps(EngineTables& tables) {
                 if (level == 0) {
                     // No ink and nothing passed on: a threshold no error reaches and the empty kernel.
                     s.threshold = static_cast<int32_t>(kFar);
-                    s.kernelRow[0] = s.kernelRow[1] = kGrayZeroKernel * kGrayKernelRowBytes;
+                    s.kernelRow[0] = kGrayZeroKernel * kGrayKernelRowBytes;
+                    s.kernelRow[1] = s.kernelRow[0] + kGrayDotRow;
                     continue;
                 }
                 s.threshold = static_cast<int32_t>(std::clamp(int64_t{tables.threshold[level]} - level, -kFar, kFar));
@@ -30,7 +31,7 @@ void TabulateGraySteps(EngineTables& tables) {
                 for (int32_t dot = 0; dot < 2; ++dot) {
                     const int32_t form = tables.kernelChoice[kRules[r]][dot][parity][level];
                     s.nextShare[dot] = HalvesAt(rule.set[form / 2][form % 2], 1) / 2;
-                    s.kernelRow[dot] = form * kGrayKernelRowBytes;
+                    s.kernelRow[dot] = form * kGrayKernelRowBytes + dot * kGrayDotRow;
                 }
             }
         }

@@ -13,6 +13,9 @@ namespace sontra52 {
 // set first, then a kernel that passes nothing on (level 0).
 constexpr int32_t kGrayKernelRowBytes = 256;
 constexpr int32_t kGrayZeroKernel = 12;
+// A dot's row is the same row copied half a row on, so the row offset a pixel
+// leaves also tells whether it got a dot.
+constexpr int32_t kGrayDotRow = kGrayKernelRowBytes / 2;
 
 // Fills tables.grayStep from the thresholds, dot values and kernel choices
 // (tabulated before).
