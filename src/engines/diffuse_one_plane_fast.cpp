@@ -145,6 +145,20 @@ constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
 
 inline constexpr auto kStandardTables = MakeSetTables(kStandardKernels);
 inline constexpr auto kFineTables = MakeSetTables(kFineKernels);
+// The next-row tables as objects of their own: a template argument may not
+// name a member of another object on every compiler.
+inline constexpr NextRowTables kStandardNextRow = kStandardTables.next;
+inline constexpr NextRowTables kFineNextRow = kFineTables.next;
+
+template <const auto& kSet>
+constexpr const NextRowTables& NextRowTablesOf() {
+    static_assert(&kSet == &kStandardTables || &kSet == &kFineTables);
+    if constexpr (&kSet == &kStandardTables) {
+        return kStandardNextRow;
+    } else {
+        return kFineNextRow;
+    }
+}
 
 // A window of next-row cells reads the errors and kernels of pixels from its
 // first cell - 1 to its first cell + 36: three blocks, the window's first
@@ -530,7 +544,7 @@ SONTRA52_INLINE_AVX512 void FullBlock(Chain& ch, BlockSlot& slot, const int32_t*
 template <const auto& kSet>
 SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history,
                                     int32_t rule) {
-    using Window = NextRowWindow<kSet.next, kSet.hasHalves>;
+    using Window = NextRowWindow<NextRowTablesOf<kSet>(), kSet.hasHalves>;
     static_assert(Window::kSteps <= kBlock, "16 pixels carry one window");
     const uint32_t start = run.start;
     const uint32_t end = start + run.count;
