@@ -38,10 +38,16 @@
 #include "engines/error_line.h"
 #include "engines/kernel_spans.h"
 
-// Sanitizer builds: see Diffuse and ScalarStep.
+// Sanitizer builds: see Diffuse and ScalarStep. GCC names them by macros,
+// clang by __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SONTRA52_INSTRUMENTED 1
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SONTRA52_INSTRUMENTED 1
+#endif
+#endif
+#ifndef SONTRA52_INSTRUMENTED
 #define SONTRA52_INSTRUMENTED 0
 #endif
 
