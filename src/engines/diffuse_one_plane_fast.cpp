@@ -38,10 +38,16 @@
 #include "engines/error_line.h"
 #include "engines/kernel_spans.h"
 
-// Sanitizer builds: see Diffuse and ScalarStep.
+// Sanitizer builds: see Diffuse and ScalarStep. GCC names them by macros,
+// clang by __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SONTRA52_INSTRUMENTED 1
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SONTRA52_INSTRUMENTED 1
+#endif
+#endif
+#ifndef SONTRA52_INSTRUMENTED
 #define SONTRA52_INSTRUMENTED 0
 #endif
 
@@ -188,6 +194,20 @@ constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
 
 inline constexpr auto kStandardTables = MakeSetTables(kStandardKernels);
 inline constexpr auto kFineTables = MakeSetTables(kFineKernels);
+// The next-row tables as objects of their own: a template argument may not
+// name a member of another object on every compiler.
+inline constexpr NextRowTables kStandardNextRow = kStandardTables.next;
+inline constexpr NextRowTables kFineNextRow = kFineTables.next;
+
+template <const auto& kSet>
+constexpr const NextRowTables& NextRowTablesOf() {
+    static_assert(&kSet == &kStandardTables || &kSet == &kFineTables);
+    if constexpr (&kSet == &kStandardTables) {
+        return kStandardNextRow;
+    } else {
+        return kFineNextRow;
+    }
+}
 
 // A window of next-row cells reads the errors and kernels of pixels from its
 // first cell - 1 to its first cell + 36: three blocks, the window's first
@@ -627,7 +647,7 @@ SONTRA52_INLINE_AVX512 void FullBlock(Chain& ch, BlockSlot& slot, const int32_t*
 template <const auto& kSet>
 SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history,
                                     int32_t rule) {
-    using Window = NextRowWindow<kSet.next, kSet.hasHalves>;
+    using Window = NextRowWindow<NextRowTablesOf<kSet>(), kSet.hasHalves>;
     static_assert(Window::kSteps <= kBlock, "16 pixels carry one window");
     const uint32_t start = run.start;
     const uint32_t end = start + run.count;
