@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "colour/reference_charts.h"
+#include "internal/sontra52_light_inks.h"
 
 namespace sontra52::tools {
 namespace {

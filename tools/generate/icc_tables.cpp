@@ -10,6 +10,7 @@
 #include "colour/ink_split.h"
 #include "generate/model_tables.h"
 #include "generate/printer_model.h"
+#include "internal/sontra52_light_inks.h"
 
 namespace sontra52::tools {
 namespace {
@@ -103,26 +104,6 @@ bool BuildModelProfile(bool glossy, std::vector<uint8_t>* bytes, std::string* er
     if (srgb != nullptr) cmsCloseProfile(srgb);
     if (lab != nullptr) cmsCloseProfile(lab);
     return ok;
-}
-
-void SeparateLightInks(uint8_t node[6]) {
-    const int k = node[5];
-    for (int pair = 0; pair < 2; ++pair) {
-        int dark = node[2 * pair];
-        int light = node[2 * pair + 1];
-        const int a = light + 2 * (dark + k) > 511 ? light + 2 * (dark + k) - 511 : 0;
-        const int b = std::max(a, light + k + dark > 254 ? (light + k + dark - 253) / 2 : 0);
-        if (light < 3 * b) {
-            dark += light / 3;
-            light = 0;
-        } else {
-            dark += b;
-            light -= 3 * b;
-        }
-        if (k + dark > 255) dark = 255 - k;
-        node[2 * pair] = static_cast<uint8_t>(std::min(dark, 254));
-        node[2 * pair + 1] = static_cast<uint8_t>(std::min(light, 254));
-    }
 }
 
 double ShareOfByte(const IccTableOptions& options, int channel, double byte) {

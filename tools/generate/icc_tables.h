@@ -35,12 +35,6 @@ struct IccTableOptions {
 // One unit of dark ink stands for three of light.
 inline constexpr double kLightInkStrength = 1.0 / 3.0;
 
-// The error-diffusion engines' rebalancing of a six-ink node (C, c, M, m, Y,
-// K), as the library does it while resampling the table: light ink turns
-// into dark where a pair would exceed its bounds, and dark ink is cut to
-// 255 - black.
-void SeparateLightInks(uint8_t node[6]);
-
 // The dot share of table channel `channel` at a (fractional) byte: through
 // options.response, or byte / 255 without one.
 double ShareOfByte(const IccTableOptions& options, int channel, double byte);
