@@ -9,10 +9,7 @@ namespace sontra52::tools {
 
 bool HalftoneFlatPatch(const Pack& pack, const PrintModeChoice& mode, uint8_t value, int32_t width, int32_t height,
                        BinaryPattern* plane, std::string* error) {
-    SessionOptions options;
-    options.settings = mode.settings;
-    options.mode = mode.mode;
-    options.mode.lineWidth = width;
+    const SessionOptions options = SessionOptionsFor(mode, width);
     Session session;
     if (!OpenSession(pack, options, &session, error)) return false;
     const int32_t rowBytes = (width + 7) / 8;

@@ -171,10 +171,7 @@ bool MeasureChart(Session* session, const std::vector<ChartPatch>& patches, std:
 
 bool MeasureChartInMode(const Pack& pack, const PrintModeChoice& mode, const std::vector<ChartPatch>& patches,
                         std::vector<Lab>* measured, std::string* error) {
-    SessionOptions options;
-    options.settings = mode.settings;
-    options.mode = mode.mode;
-    options.mode.lineWidth = ChartWidth(mode.mode);
+    const SessionOptions options = SessionOptionsFor(mode, ChartWidth(mode.mode));
     Session session;
     if (!OpenSession(pack, options, &session, error)) return false;
     const bool ok = MeasureChart(&session, patches, measured, error);

@@ -74,10 +74,7 @@ bool MeasureDotShares(const Pack& pack, const PrintModeChoice& mode, DotShares* 
         PackBlock table = *block;
         table.bytes = EncodeColorTable(RampTable(model, channel));
         PutBlock(&ramp, std::move(table));
-        SessionOptions options;
-        options.settings = mode.settings;
-        options.mode = mode.mode;
-        options.mode.lineWidth = width;
+        const SessionOptions options = SessionOptionsFor(mode, width);
         Session session;
         if (!OpenSession(ramp, options, &session, error)) return false;
         const int plane = PlaneOfChannel(model.channels, channel);

@@ -43,10 +43,7 @@ bool MeasureNode(const Pack& pack, const PrintModeChoice& mode, const uint8_t* n
     replaced.bytes = EncodeColorTable(table);
     PutBlock(&probe, replaced);
 
-    SessionOptions options;
-    options.settings = mode.settings;
-    options.mode = mode.mode;
-    options.mode.lineWidth = kProbeWidth;
+    const SessionOptions options = SessionOptionsFor(mode, kProbeWidth);
     Session session;
     if (!OpenSession(probe, options, &session, error)) return false;
     const int32_t planes = PlaneCount(session.mode);

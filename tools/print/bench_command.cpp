@@ -109,10 +109,7 @@ double FloorThroughput(double seconds, const std::vector<uint8_t>& page, int32_t
 
 bool BenchEngine(const Pack& pack, const PrintModeChoice& choice, int32_t width, int32_t rows, int32_t repeat,
                  double seconds, EngineResult* result, std::string* error) {
-    SessionOptions options;
-    options.settings = choice.settings;
-    options.mode = choice.mode;
-    options.mode.lineWidth = width;
+    const SessionOptions options = SessionOptionsFor(choice, width);
     Session session;
     result->mode = choice.name;
     result->colourSeconds = result->halftoneSeconds = 1e30;

@@ -38,10 +38,7 @@ bool PrintChart(const Pack& pack, const PrintModeChoice& choice, const std::stri
                 Progress* progress, DemoResult* result) {
     const int32_t width = static_cast<int32_t>(std::lround(kChartWidthInches * choice.mode.xResolution));
     const int32_t height = static_cast<int32_t>(std::lround(kChartHeightInches * choice.mode.yResolution));
-    SessionOptions options;
-    options.settings = choice.settings;
-    options.mode = choice.mode;
-    options.mode.lineWidth = width;
+    const SessionOptions options = SessionOptionsFor(choice, width);
     Session session;
     std::string why;
     if (!OpenSession(pack, options, &session, &why)) {

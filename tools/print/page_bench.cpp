@@ -74,10 +74,7 @@ bool BenchPage(const Pack& pack, const PrintModeChoice& mode, const std::string&
     result->pageHeight = placement.pageHeight;
     PageRowSource rows;
     BuildPageRowSource(image, placement, &rows);
-    SessionOptions options;
-    options.settings = mode.settings;
-    options.mode = mode.mode;
-    options.mode.lineWidth = placement.pageWidth;
+    const SessionOptions options = SessionOptionsFor(mode, placement.pageWidth);
     Session session;
     if (!OpenSession(pack, options, &session, error)) return false;
     result->setup = SecondsSince(setupStart);

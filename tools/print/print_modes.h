@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/profile_index_text.h"
+#include "common/session.h"
 #include "pack/pack.h"
 #include "sontra52.h"
 
@@ -61,6 +62,15 @@ const PrintModeChoice* ChooseMode(const std::vector<PrintModeChoice>& modes, con
 // diffusion), the first of each in the order of ListPrintModes: what demo
 // and bench run.
 std::vector<const PrintModeChoice*> EngineModes(const std::vector<PrintModeChoice>& modes);
+
+// What a session of `mode` on lines of `lineWidth` pixels starts from.
+inline SessionOptions SessionOptionsFor(const PrintModeChoice& mode, int32_t lineWidth) {
+    SessionOptions options;
+    options.settings = mode.settings;
+    options.mode = mode.mode;
+    options.mode.lineWidth = lineWidth;
+    return options;
+}
 
 const char* MethodName(HalftoneKind method);  // "dither", "diffusion", "two-level"
 bool ParseMethodName(const std::string& text, HalftoneKind* method);
