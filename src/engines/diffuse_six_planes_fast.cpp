@@ -420,7 +420,7 @@ struct LightRule {
 
 // Whether every kernel the rule may pick fits the lanes.
 template <std::size_t N>
-inline bool RowsCover(const EngineTables& tables, const LightRule<N>& rule) {
+bool RowsCover(const EngineTables& tables, const LightRule<N>& rule) {
     const uint8_t* const choice = &tables.kernelChoice[rule.id][0][0][0];
     uint32_t fit = 0;
     for (int32_t p = 0; p < kMaxPositions; ++p) {
@@ -448,6 +448,11 @@ namespace avx512 {
 #undef SONTRA52_SIX_PLANE_TARGET
 
 }  // namespace
+
+void TabulateLightRowCoverage(EngineTables& tables) {
+    tables.lightRowsCover[0] = RowsCover(tables, kStandardLight) ? 1 : 0;
+    tables.lightRowsCover[1] = RowsCover(tables, kFineLight) ? 1 : 0;
+}
 
 SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanesAvx2(const EngineTables& tables, const EngineRun& run,
                                                     RunHistory& history) {

@@ -64,6 +64,9 @@ struct EngineTables {
     // parity and level, as its position in the rule's kernel set (kernel id
     // x 2 + parity form).
     uint8_t kernelChoice[kKernelRuleCount][2][2][256];
+    // Six-plane error diffusion, fast paths: per light-ink rule (standard,
+    // fine), 1 when every kernel the rule may pick has their lane form.
+    uint8_t lightRowsCover[2];
     // One-plane error diffusion: per gray rule (standard, fine), level and parity.
     GrayStep grayStep[2][256][2];
 };

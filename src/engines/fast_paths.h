@@ -18,6 +18,8 @@ void DitherFourPlanesAvx2(const EngineTables& tables, const EngineRun& run);
 void DitherSixPlanesAvx2(const EngineTables& tables, const EngineRun& run);
 // Needs byte permutes and 16-bit dot counts; else it runs DitherSixPlanesAvx2.
 void DitherSixPlanesAvx512(const EngineTables& tables, const EngineRun& run);
+// Fills tables.lightRowsCover from tables.kernelChoice; once, at setup.
+void TabulateLightRowCoverage(EngineTables& tables);
 void ErrorDiffuseSixPlanesAvx2(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 void ErrorDiffuseSixPlanes1440Avx2(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 void ErrorDiffuseSixPlanesAvx512(const EngineTables& tables, const EngineRun& run, RunHistory& history);

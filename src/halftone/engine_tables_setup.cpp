@@ -5,6 +5,7 @@
 #include "engines/code_path.h"
 #include "engines/diffuse_one_plane_steps.h"
 #include "engines/diffusion_kernel_choice.h"
+#include "engines/fast_paths.h"
 #include "halftone/halftone_steps.h"
 
 namespace sontra52 {
@@ -71,6 +72,9 @@ void BuildEngineTables(HalftoneInstance* instance) {
             TabulateKernelChoice(kKernelRules[rule], t.kernelLevels, t.kernelChoice[rule]);
         }
         if (mode.inkSet == 0) TabulateGraySteps(t);
+#if SONTRA52_X86_FAST_PATHS
+        if (mode.inkSet != 0) TabulateLightRowCoverage(t);
+#endif
     }
 }
 
