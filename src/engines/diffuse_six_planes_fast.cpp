@@ -13,6 +13,7 @@
 // through its own rule. The block loop itself is in
 // diffuse_six_planes_blocks.inc, compiled here once per level.
 #include "engines/fast_paths.h"
+#include "engines/six_plane_nodes_avx512.h"
 #include "engines/six_plane_simd.h"
 
 #if SONTRA52_X86_FAST_PATHS
@@ -392,14 +393,15 @@ SONTRA52_TARGET_AVX2 inline uint32_t PresentBits(const uint8_t* ink, const int32
 
 // The light-ink histories over a block at once: of the inked pixels (bits
 // of inked), those whose ink is in one of the last five inked nodes, given
-// the history before (bit 4 the latest node) and which of the block's nodes
-// have the ink. Moves history on.
-SONTRA52_TARGET_AVX2 inline uint32_t LiveBits(int32_t& history, uint32_t present, uint32_t inked) {
+// the history before (bit 4 the latest node) and, bit k for the k-th inked
+// pixel, which of the block's nodes have the ink. Moves history on.
+SONTRA52_TARGET_AVX2 inline uint32_t LiveBits(int32_t& history, uint32_t presentInOrder, uint32_t inked) {
+    const auto pixels = static_cast<uint32_t>(_mm_popcnt_u32(inked));
     // Bits 0..4: the history, oldest first; bit 5 + k: the k-th inked pixel's node.
-    const uint32_t nodes = static_cast<uint32_t>(history) | (_pext_u32(present, inked) << 5);
+    const uint32_t nodes = static_cast<uint32_t>(history) | (_bzhi_u32(presentInOrder, pixels) << 5);
     // Bit k + 1 of any: some node among the k-th inked pixel's last five.
     const uint32_t any = nodes | nodes >> 1 | nodes >> 2 | nodes >> 3 | nodes >> 4;
-    history = static_cast<int32_t>((nodes >> _mm_popcnt_u32(inked)) & 31u);
+    history = static_cast<int32_t>((nodes >> pixels) & 31u);
     return _pdep_u32(any >> 1, inked);
 }
 
@@ -447,6 +449,15 @@ namespace avx512 {
 }  // namespace avx512
 #undef SONTRA52_SIX_PLANE_TARGET
 
+#include "engines/diffuse_six_planes_sixteen.inc"
+
+// Whether the sixteen-pixel blocks can run: byte permutes, and dot counts
+// that fit their 16-bit tables.
+inline bool SixteenFits(const EngineTables& tables) {
+    static const bool kByteShuffles = HasByteShuffles();
+    return kByteShuffles && tables.dotCountsFitWords != 0;
+}
+
 }  // namespace
 
 void TabulateLightRowCoverage(EngineTables& tables) {
@@ -466,11 +477,13 @@ SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanes1440Avx2(const EngineTables& tabl
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseSixPlanesAvx512(const EngineTables& tables, const EngineRun& run,
                                                         RunHistory& history) {
+    if (SixteenFits(tables)) return sixteen::Diffuse<kStandardKernelCount, kStandardLight>(tables, run, history);
     avx512::Diffuse<kStandardKernelCount, kStandardLight, true>(tables, run, history);
 }
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseSixPlanes1440Avx512(const EngineTables& tables, const EngineRun& run,
                                                             RunHistory& history) {
+    if (SixteenFits(tables)) return sixteen::Diffuse<kFineKernelCount, kFineLight>(tables, run, history);
     avx512::Diffuse<kFineKernelCount, kFineLight, true>(tables, run, history);
 }
 
