@@ -83,17 +83,19 @@ struct LightChain {
 };
 
 // Per pixel of a block, what one light ink's chain reads, worked out for all
-// eight at once.
-struct LightLanes {
-    alignas(32) int32_t bound[8];        // a dot where the cell is at least this
-    alignas(32) int32_t baseCost[8];     // light + dark, less what a dark dot takes
-    alignas(32) int32_t canDot[8];       // -1: live, some light ink, no dark dot
-    alignas(32) int32_t live[8];         // -1: inked, and the ink present lately
-    alignas(32) int32_t noDotKernel[8];  // kernel position without a dot
-    alignas(32) int32_t kernelFlip[8];   // xor to the position with a dot
-    alignas(32) int32_t firstNoDot[8];   // weight of offset 1 without a dot (0 unless live)
-    alignas(32) int32_t firstFlip[8];    // xor to that with a dot
+// its pixels at once (eight, or sixteen on the byte-permute path).
+template <int32_t Lanes>
+struct LightLanesOf {
+    alignas(64) int32_t bound[Lanes];        // a dot where the cell is at least this
+    alignas(64) int32_t baseCost[Lanes];     // light + dark, less what a dark dot takes
+    alignas(64) int32_t canDot[Lanes];       // -1: live, some light ink, no dark dot
+    alignas(64) int32_t live[Lanes];         // -1: inked, and the ink present lately
+    alignas(64) int32_t noDotKernel[Lanes];  // kernel position without a dot
+    alignas(64) int32_t kernelFlip[Lanes];   // xor to the position with a dot
+    alignas(64) int32_t firstNoDot[Lanes];   // weight of offset 1 without a dot (0 unless live)
+    alignas(64) int32_t firstFlip[Lanes];    // xor to that with a dot
 };
+using LightLanes = LightLanesOf<8>;
 
 // What a block's pixels leave for the next row.
 struct LightShares {
@@ -173,7 +175,8 @@ struct LightStep {
     int32_t kernel;  // its kernel's position
 };
 
-SONTRA52_TARGET_AVX2 inline LightStep StepLight(const LightLanes& l, int32_t j, int32_t cellBefore, int32_t& sum,
+template <typename Lanes>
+SONTRA52_TARGET_AVX2 inline LightStep StepLight(const Lanes& l, int32_t j, int32_t cellBefore, int32_t& sum,
                                                 int32_t ahead) {
     const int32_t cell = cellBefore + sum;
     const int32_t dot = l.canDot[j] & -static_cast<int32_t>(cell >= l.bound[j]);
@@ -271,18 +274,20 @@ SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows
 
 // The same two steps with 16-lane registers: the window in one, the
 // next-row sums in one or two.
-template <std::size_t N>
+// in holds the lanes of pixels from on.
+template <std::size_t N, typename Lanes>
 SONTRA52_TARGET_AVX512 inline uint32_t LightBlockWide(const LightKernelRows<N>& rows, const int32_t* lineA,
                                                       const int32_t* lineB, LightChain (&chains)[2],
-                                                      const LightLanes (&in)[2], LightShares (&out)[2]) {
+                                                      const Lanes (&in)[2], int32_t from, LightShares (&out)[2]) {
     int32_t sum[2] = {chains[0].sum, chains[1].sum};
     __m512i w[2] = {_mm512_loadu_si512(chains[0].window), _mm512_loadu_si512(chains[1].window)};
     const int32_t* const line[2] = {lineA, lineB};
     int32_t dots[2] = {0, 0};  // shifted in pixel by pixel, so pixel 0 ends in bit 7
+#pragma GCC unroll 8
     for (int32_t j = 0; j < 8; ++j) {
         for (int32_t i = 0; i < 2; ++i) {
             const LightStep step =
-                StepLight(in[i], j, line[i][j], sum[i], _mm_cvtsi128_si32(_mm512_castsi512_si128(w[i])));
+                StepLight(in[i], from + j, line[i][j], sum[i], _mm_cvtsi128_si32(_mm512_castsi512_si128(w[i])));
             const __m512i weights = _mm512_load_si512(rows.currentRow[step.kernel]);
             w[i] = _mm512_add_epi32(w[i], _mm512_mullo_epi32(_mm512_set1_epi32(step.error), weights));
             w[i] = _mm512_alignr_epi32(_mm512_setzero_si512(), w[i], 1);
