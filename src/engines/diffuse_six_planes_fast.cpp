@@ -399,11 +399,12 @@ SONTRA52_TARGET_AVX2 inline uint32_t PresentBits(const uint8_t* ink, const int32
 // The light-ink histories over a block at once: of the inked pixels (bits
 // of inked), those whose ink is in one of the last five inked nodes, given
 // the history before (bit 4 the latest node) and, bit k for the k-th inked
-// pixel, which of the block's nodes have the ink. Moves history on.
+// pixel, which of the block's nodes have the ink (bits past the inked pixels
+// are never read). Moves history on.
 SONTRA52_TARGET_AVX2 inline uint32_t LiveBits(int32_t& history, uint32_t presentInOrder, uint32_t inked) {
     const auto pixels = static_cast<uint32_t>(_mm_popcnt_u32(inked));
     // Bits 0..4: the history, oldest first; bit 5 + k: the k-th inked pixel's node.
-    const uint32_t nodes = static_cast<uint32_t>(history) | (_bzhi_u32(presentInOrder, pixels) << 5);
+    const uint32_t nodes = static_cast<uint32_t>(history) | (presentInOrder << 5);
     // Bit k + 1 of any: some node among the k-th inked pixel's last five.
     const uint32_t any = nodes | nodes >> 1 | nodes >> 2 | nodes >> 3 | nodes >> 4;
     history = static_cast<int32_t>((nodes >> pixels) & 31u);
