@@ -90,7 +90,7 @@ struct LightLanesOf {
     alignas(64) int32_t baseCost[Lanes];     // light + dark, less what a dark dot takes
     alignas(64) int32_t canDot[Lanes];       // -1: live, some light ink, no dark dot
     alignas(64) int32_t live[Lanes];         // -1: inked, and the ink present lately
-    alignas(64) int32_t noDotKernel[Lanes];  // kernel position without a dot
+    alignas(64) int32_t noDotKernel[Lanes];  // kernel position without a dot, as the byte offset of its rows
     alignas(64) int32_t kernelFlip[Lanes];   // xor to the position with a dot
     alignas(64) int32_t firstNoDot[Lanes];   // weight of offset 1 without a dot (0 unless live)
     alignas(64) int32_t firstFlip[Lanes];    // xor to that with a dot
@@ -100,8 +100,14 @@ using LightLanes = LightLanesOf<8>;
 // What a block's pixels leave for the next row.
 struct LightShares {
     alignas(32) int32_t error[8];
-    alignas(32) int32_t kernel[8];
+    alignas(32) int32_t kernel[8];  // as the byte offset of its rows
 };
+
+// The rows of the kernel position at byte offset at.
+template <std::size_t N>
+inline const LightKernelPosition& RowsAt(const LightKernelRows<N>& rows, int32_t at) {
+    return *reinterpret_cast<const LightKernelPosition*>(reinterpret_cast<const char*>(rows.position) + at);
+}
 
 // The reference's a / 32 of a signed cell, which truncates toward zero.
 inline int32_t CellError(int32_t cell) { return (cell + ((cell >> 31) & 31)) >> 5; }
@@ -157,8 +163,9 @@ SONTRA52_TARGET_AVX2 inline void PrepareLight(const LightKernelRows<N>& rows, co
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_add_epi32(_mm256_slli_epi32(parity, 8), light));
     const __m256i noDot = Lookup8(&choice[0][0][0], index);
     const __m256i dot = Lookup8(&choice[1][0][0], index);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.noDotKernel), noDot);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.kernelFlip), _mm256_xor_si256(noDot, dot));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.noDotKernel), _mm256_slli_epi32(noDot, kPositionShift));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.kernelFlip),
+                       _mm256_slli_epi32(_mm256_xor_si256(noDot, dot), kPositionShift));
     const __m256i firstNoDot = SmallLookup(rows.first, noDot);
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.firstNoDot), _mm256_and_si256(firstNoDot, live));
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.firstFlip),
@@ -206,7 +213,7 @@ SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, 
     for (int32_t j = 0; j < 8; ++j) {
         for (int32_t i = 0; i < 2; ++i) {
             const LightStep step = StepLight(in[i], j, line[i][j], sum[i], _mm256_cvtsi256_si32(w[i][0]));
-            const int32_t* const row = rows.currentRow[step.kernel];
+            const int32_t* const row = RowsAt(rows, step.kernel).currentRow;
             const __m256i spread = _mm256_set1_epi32(step.error);
             for (int32_t q = 0; q < 2; ++q) {
                 const __m256i weights = _mm256_load_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
@@ -237,7 +244,8 @@ SONTRA52_TARGET_AVX2 inline void LandNextRowShares(const LightKernelRows<N>& row
                                                    __m256i keep, const LightShares& shares,
                                                    const __m256i (&sum)[Back / 8 + 1]) {
     const __m256i error = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.error));
-    const __m256i kernel = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.kernel));
+    const __m256i kernel =
+        _mm256_srli_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(shares.kernel)), kPositionShift);
     const __m256i own = _mm256_mullo_epi32(error, SmallLookup(rows.center, kernel));
     const __m256i carry = _mm256_mullo_epi32(error, SmallLookup(rows.carry, kernel));
     // Each pixel's carry goes to the next one; the first gets the last block's.
@@ -263,7 +271,7 @@ SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows
     for (int32_t j = 0; j < 8; ++j) {
         const __m256i e = _mm256_set1_epi32(shares.error[j]);
         // Lane l of the window is offset l - Back - j from pixel j.
-        const int32_t* const row = rows.nextRow[shares.kernel[j]] + kNextRowZero - Back - j;
+        const int32_t* const row = RowsAt(rows, shares.kernel[j]).nextRow + kNextRowZero - Back - j;
         for (int32_t q = 0; q < kSums; ++q) {
             const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
             sum[q] = _mm256_add_epi32(sum[q], _mm256_mullo_epi32(e, weights));
@@ -288,7 +296,7 @@ SONTRA52_TARGET_AVX512 inline uint32_t LightBlockWide(const LightKernelRows<N>& 
         for (int32_t i = 0; i < 2; ++i) {
             const LightStep step =
                 StepLight(in[i], from + j, line[i][j], sum[i], _mm_cvtsi128_si32(_mm512_castsi512_si128(w[i])));
-            const __m512i weights = _mm512_load_si512(rows.currentRow[step.kernel]);
+            const __m512i weights = _mm512_load_si512(RowsAt(rows, step.kernel).currentRow);
             w[i] = _mm512_add_epi32(w[i], _mm512_mullo_epi32(_mm512_set1_epi32(step.error), weights));
             w[i] = _mm512_alignr_epi32(_mm512_setzero_si512(), w[i], 1);
             out[i].error[j] = step.error;
@@ -316,15 +324,14 @@ SONTRA52_TARGET_AVX512 inline void AddNextRowSharesWide(const LightKernelRows<N>
         for (__m512i& v : wide) v = _mm512_setzero_si512();
         __m256i odd = _mm256_setzero_si256();
         for (int32_t j = 0; j < 8; ++j) {
-            const int32_t e = shares[i].error[j];
-            const int32_t* const row = rows.nextRow[shares[i].kernel[j]] + kNextRowZero - Back - j;
+            const __m512i e = _mm512_set1_epi32(shares[i].error[j]);
+            const int32_t* const row = RowsAt(rows, shares[i].kernel[j]).nextRow + kNextRowZero - Back - j;
             for (int32_t q = 0; q < kWide; ++q) {
-                wide[q] = _mm512_add_epi32(wide[q],
-                                           _mm512_mullo_epi32(_mm512_set1_epi32(e), _mm512_loadu_si512(row + 16 * q)));
+                wide[q] = _mm512_add_epi32(wide[q], _mm512_mullo_epi32(e, _mm512_loadu_si512(row + 16 * q)));
             }
             if constexpr (kOdd) {
                 const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * kWide));
-                odd = _mm256_add_epi32(odd, _mm256_mullo_epi32(_mm256_set1_epi32(e), weights));
+                odd = _mm256_add_epi32(odd, _mm256_mullo_epi32(_mm512_castsi512_si256(e), weights));
             }
         }
         __m256i sum[kChunks];
