@@ -232,11 +232,13 @@ std::vector<uint8_t> RampWithWhite(std::size_t bytes, uint32_t whiteFrom, uint32
     return s;
 }
 
-// The six-plane path's blocks of sixteen pixels: white stretches at every
-// place within a block and across blocks, whole white blocks, smooth ramps,
-// runs ending before, on and after block edges and the shortest runs; on
-// nodes whose single ink lies around 12, the level up to which the previous
-// pixel's single ink is averaged with the next.
+// The six-plane path's blocks (sixteen pixels with byte permutes and 16-bit
+// dot counts, else eight): white stretches at every place within a block and
+// across blocks, whole white blocks, smooth ramps, runs ending before, on and
+// after block edges and the shortest runs; on nodes whose single ink lies
+// around 12, the level up to which the previous pixel's single ink is
+// averaged with the next; with dot counts that fit 16 bits and with one that
+// does not.
 TEST(SixPlaneDiffusionFastPaths, BlocksGiveTheReferenceAroundWhiteStretchesAndRunEnds) {
     const std::vector<CodePath> levels = FastLevels();
     if (levels.empty()) GTEST_SKIP() << "this CPU has no fast level";
@@ -250,29 +252,33 @@ TEST(SixPlaneDiffusionFastPaths, BlocksGiveTheReferenceAroundWhiteStretchesAndRu
     for (const DiffusionCase& c : kCases) {
         if (c.inkSet == 0) continue;
         for (int32_t inputStep : {0, 1}) {
-            for (CodePath level : levels) {
-                SCOPED_TRACE(::testing::Message()
-                             << c.name << " inputStep " << inputStep << " level " << static_cast<int32_t>(level));
-                EngineFixture made = RandomFixture(c, inputStep, random);
-                for (std::size_t node = 0; node + 6 <= made.table.size(); node += 6)
-                    made.table[node + 4] = static_cast<uint8_t>(10 + random() % 5);
-                // Matrix values as low as the dot counts of such levels, so the single ink gets dots.
-                for (int32_t& m : made.matrix) m = static_cast<int32_t>(random() % 256);
-                made.Bind();
-                EngineFixture reference = made;
-                EngineFixture fast = made;
-                BuildEngineTables(&reference.instance);
-                BuildEngineTables(&fast.instance);
-                reference.instance.engineTables.path = CodePath::kReference;
-                fast.instance.engineTables.path = level;
-                uint32_t row = 0;
-                for (const WhiteStretch& white : kWhites) {
-                    for (const uint32_t count : kCounts) {
-                        const uint32_t from = static_cast<uint32_t>(random() % (kWidth - count + 1));
-                        const std::vector<uint8_t> input =
-                            RampWithWhite(InputBytes(c.inkSet, inputStep, count), white.from, white.length, random);
-                        ASSERT_TRUE(SameRunOn(c, reference, fast, from, count, row++, input, random))
-                            << "white from " << white.from << " for " << white.length;
+            for (const bool wordCounts : {true, false}) {
+                for (CodePath level : levels) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << c.name << " inputStep " << inputStep << " level " << static_cast<int32_t>(level)
+                                 << " 16-bit counts " << wordCounts);
+                    EngineFixture made = RandomFixture(c, inputStep, random);
+                    if (!wordCounts) made.dotCount[255] = 70000;  // a level the ramps never reach
+                    for (std::size_t node = 0; node + 6 <= made.table.size(); node += 6)
+                        made.table[node + 4] = static_cast<uint8_t>(10 + random() % 5);
+                    // Matrix values as low as the dot counts of such levels, so the single ink gets dots.
+                    for (int32_t& m : made.matrix) m = static_cast<int32_t>(random() % 256);
+                    made.Bind();
+                    EngineFixture reference = made;
+                    EngineFixture fast = made;
+                    BuildEngineTables(&reference.instance);
+                    BuildEngineTables(&fast.instance);
+                    reference.instance.engineTables.path = CodePath::kReference;
+                    fast.instance.engineTables.path = level;
+                    uint32_t row = 0;
+                    for (const WhiteStretch& white : kWhites) {
+                        for (const uint32_t count : kCounts) {
+                            const uint32_t from = static_cast<uint32_t>(random() % (kWidth - count + 1));
+                            const std::vector<uint8_t> input =
+                                RampWithWhite(InputBytes(c.inkSet, inputStep, count), white.from, white.length, random);
+                            ASSERT_TRUE(SameRunOn(c, reference, fast, from, count, row++, input, random))
+                                << "white from " << white.from << " for " << white.length;
+                        }
                     }
                 }
             }
