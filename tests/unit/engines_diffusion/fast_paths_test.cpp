@@ -137,16 +137,25 @@ std::vector<CodePath> FastLevels() {
     return levels;
 }
 
+// Copies of made with their engine tables built, one on the reference and
+// one on a fast level.
+struct ReferenceAndFast {
+    EngineFixture reference, fast;
+    ReferenceAndFast(const EngineFixture& made, CodePath level) : reference(made), fast(made) {
+        BuildEngineTables(&reference.instance);
+        BuildEngineTables(&fast.instance);
+        reference.instance.engineTables.path = CodePath::kReference;
+        fast.instance.engineTables.path = level;
+    }
+};
+
 // Runs a 40-row page through the reference and the fast level on copies of
 // made, comparing planes, error lines and history after every run.
 void ExpectPageAsReference(const DiffusionCase& c, const EngineFixture& made, CodePath level, int32_t inputStep,
                            std::mt19937& random) {
-    EngineFixture reference = made;
-    EngineFixture fast = made;
-    BuildEngineTables(&reference.instance);
-    BuildEngineTables(&fast.instance);
-    reference.instance.engineTables.path = CodePath::kReference;
-    fast.instance.engineTables.path = level;
+    ReferenceAndFast pair(made, level);
+    EngineFixture& reference = pair.reference;
+    EngineFixture& fast = pair.fast;
     uint32_t row = 0;
     for (int32_t step = 0; step < 40; ++step) {
         // Mostly the next row; now and then the same row again or a skipped one.
@@ -264,19 +273,14 @@ TEST(SixPlaneDiffusionFastPaths, BlocksGiveTheReferenceAroundWhiteStretchesAndRu
                     // Matrix values as low as the dot counts of such levels, so the single ink gets dots.
                     for (int32_t& m : made.matrix) m = static_cast<int32_t>(random() % 256);
                     made.Bind();
-                    EngineFixture reference = made;
-                    EngineFixture fast = made;
-                    BuildEngineTables(&reference.instance);
-                    BuildEngineTables(&fast.instance);
-                    reference.instance.engineTables.path = CodePath::kReference;
-                    fast.instance.engineTables.path = level;
+                    ReferenceAndFast pair(made, level);
                     uint32_t row = 0;
                     for (const WhiteStretch& white : kWhites) {
                         for (const uint32_t count : kCounts) {
                             const uint32_t from = static_cast<uint32_t>(random() % (kWidth - count + 1));
                             const std::vector<uint8_t> input =
                                 RampWithWhite(InputBytes(c.inkSet, inputStep, count), white.from, white.length, random);
-                            ASSERT_TRUE(SameRunOn(c, reference, fast, from, count, row++, input, random))
+                            ASSERT_TRUE(SameRunOn(c, pair.reference, pair.fast, from, count, row++, input, random))
                                 << "white from " << white.from << " for " << white.length;
                         }
                     }
