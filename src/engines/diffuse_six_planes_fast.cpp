@@ -106,11 +106,13 @@ struct LightShares {
 // The rows of the kernel position at byte offset at.
 template <std::size_t N>
 inline const LightKernelPosition& RowsAt(const LightKernelRows<N>& rows, int32_t at) {
-    return *reinterpret_cast<const LightKernelPosition*>(reinterpret_cast<const char*>(rows.position) + at);
+    // Offsets are never negative: as unsigned they need no sign extension.
+    return *reinterpret_cast<const LightKernelPosition*>(reinterpret_cast<const char*>(rows.position) +
+                                                         static_cast<uint32_t>(at));
 }
 
 // The reference's a / 32 of a signed cell, which truncates toward zero.
-inline int32_t CellError(int32_t cell) { return (cell + ((cell >> 31) & 31)) >> 5; }
+inline int32_t CellError(int32_t cell) { return (cell < 0 ? cell + 31 : cell) >> 5; }
 
 // Byte table lookup for lanes holding 0..15.
 SONTRA52_TARGET_AVX2 inline __m256i SmallLookup(const int8_t table[16], __m256i index) {
