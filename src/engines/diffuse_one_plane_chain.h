@@ -121,7 +121,7 @@ private:
     int32_t count_;
 };
 
-int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
+inline int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
     return inputStep == 1 ? pixels / 2 : inputStep == -1 ? 2 * pixels : pixels;
 }
 

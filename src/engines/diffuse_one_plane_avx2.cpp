@@ -1,0 +1,478 @@
+// The one-plane error diffusion for CPUs with AVX2 but no AVX-512, in groups
+// of 8 pixels, the width of a register of cells.
+//
+// The serial step from cell to cell is the AVX-512 path's (one asm block of
+// conditional moves). What differs is how the other shares are kept: AVX2 has
+// no cheap one-lane slide across 16 lanes, nor a permute over 16 kernels, so
+// both rows are kept in frames of four registers that stay in place for a
+// group of 8 pixels and move on by a whole register after it (a renaming,
+// no shuffle):
+// - current row, as differences: lane L is the cell 3 + L past the group's
+//   first pixel; pixel i adds its kernel's differences for offsets 3..18 from
+//   lane i on, by unaligned loads from a row padded with zeros, and reads the
+//   difference of its cell + 3 from lane i;
+// - next row, as the shares themselves: lane L is the cell L - 23 before the
+//   group's first pixel, so each pixel adds its left taps, its own cell and
+//   the carry in one pass of loads and multiplies, and the first register is
+//   complete after the group and stored.
+// Shares of e >> 1 (the 1440 set's half weights) are one fixed pattern in the
+// kernels that have any, added by masks.
+#include "engines/fast_paths.h"
+#include "engines/simd_support.h"
+
+#if SONTRA52_X86_FAST_PATHS
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "engines/diffuse_one_plane_chain.h"
+#include "engines/diffuse_one_plane_kernel_rows.h"
+#include "engines/diffuse_one_plane_steps.h"
+#include "engines/error_line.h"
+
+namespace sontra52 {
+namespace {
+
+using namespace one_plane;
+
+constexpr int32_t kGroup = 8;                   // pixels of a group, lanes of a register
+constexpr int32_t kFrame = 4;                   // registers of a frame
+constexpr int32_t kRunBlock = kFrame * kGroup;  // pixels whose inputs are prepared together
+
+// The current-row frame: offsets kNearFirst..kFarFirst - 1 from lane i of
+// pixel i, so its padded rows hold the differences from offset kNearFirst -
+// (kGroup - 1) to the last one any register of a pixel reaches.
+constexpr int32_t kNearFrom = kNearFirst - (kGroup - 1);
+constexpr int32_t kNearCount = 30;
+// The next-row frame: lane i + kFarLag + o for pixel i's offset o, so the
+// group's first pixel's furthest tap lands in lane 2 and the last pixel's
+// carry in lane 31.
+constexpr int32_t kFarLag = kKernelReachLeft + 2;
+constexpr int32_t kFarFrom = -kFarLag - (kGroup - 3);
+constexpr int32_t kFarCount = 37;
+
+// A kernel form's current-row differences, padded; found by the GrayStep's
+// row offset like the AVX-512 path's rows.
+struct alignas(64) NearRow {
+    int32_t diff[kNearCount];  // change of the e part at offset kNearFrom + k (0 outside kNearFirst..)
+    int32_t second;            // offset 2: change of the e part
+    int32_t halfMask;          // -1 when the form has e >> 1 shares, else 0
+};
+static_assert(sizeof(NearRow) == kGrayDotRow);
+
+// A kernel form's next-row shares of e, padded: taps, own cell (offset 0) and
+// carry (offset 1). Found at twice the row offset.
+struct alignas(64) FarRow {
+    int32_t share[kFarCount];  // at offset kFarFrom + k
+    int32_t padding[2 * kGrayDotRow / 4 - kFarCount];
+};
+static_assert(sizeof(FarRow) == 2 * kGrayDotRow);
+
+template <std::size_t N>
+struct FrameTables {
+    std::array<NearRow, 2 * kKernelRows> near{};  // without a dot, then with one, per form
+    std::array<FarRow, 2 * kKernelRows> far{};
+    bool hasHalves = false;
+    // The current-row e >> 1 span, and the next-row cells that get e >> 1, as
+    // masks padded like FarRow: the same in every form that has any.
+    int32_t halfFrom = 0, halfTo = 0;
+    int32_t farHalf[kFarCount] = {};
+};
+
+template <std::size_t N>
+constexpr FrameTables<N> MakeFrameTables(const SetTables<N>& shared, const std::array<KernelForms, N>& set) {
+    FrameTables<N> t{};
+    t.hasHalves = shared.hasHalves;
+    t.halfFrom = shared.halfFrom;
+    t.halfTo = shared.halfTo;
+    bool farHalfSet = false;
+    for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
+        const Kernel& k = set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)];
+        const KernelRow& from = shared.rows[static_cast<std::size_t>(2 * form)];
+        NearRow near{};
+        for (int32_t o = kNearFirst; o < kFarFirst; ++o) {
+            near.diff[o - kNearFrom] = from.near[static_cast<std::size_t>(o - kNearFirst)];
+        }
+        near.second = from.second;
+        const bool halves = from.halfLane[0] != 0;
+        near.halfMask = halves ? -1 : 0;
+        FarRow far{};
+        int32_t farHalf[kFarCount] = {};
+        bool anyHalf = false;
+        for (int32_t o = -kKernelReachLeft; o <= 1; ++o) {
+            const int32_t halvesAt = o < 0 ? HalvesAt(k, o) : o == 0 ? k.centerHalves : k.carryHalves;
+            far.share[o - kFarFrom] = halvesAt >> 1;
+            farHalf[o - kFarFrom] = (halvesAt & 1) != 0 ? -1 : 0;
+            anyHalf = anyHalf || (halvesAt & 1) != 0;
+        }
+        if (anyHalf != halves) throw "a form with e >> 1 shares has them in both rows";
+        if (anyHalf) {
+            for (int32_t i = 0; i < kFarCount; ++i) {
+                if (farHalfSet && farHalf[i] != t.farHalf[i])
+                    throw "every form's next-row e >> 1 cells must be the same";
+                t.farHalf[i] = farHalf[i];
+            }
+            farHalfSet = true;
+        }
+        for (int32_t dot = 0; dot < 2; ++dot) {
+            t.near[static_cast<std::size_t>(2 * form + dot)] = near;
+            t.far[static_cast<std::size_t>(2 * form + dot)] = far;
+        }
+    }
+    return t;
+}
+
+inline constexpr auto kStandardFrames = MakeFrameTables(kStandardTables, kStandardKernels);
+inline constexpr auto kFineFrames = MakeFrameTables(kFineTables, kFineKernels);
+
+// The registers of a frame a pixel's loads reach, and where in the padded
+// rows each starts.
+template <int32_t I>
+struct PixelReach {
+    static constexpr int32_t kNearLast = (I + kFarFirst - kNearFirst - 1) / kGroup;
+    static constexpr int32_t kFarFirstReg = (I + kFarLag - kKernelReachLeft) / kGroup;
+    static constexpr int32_t kFarLastReg = (I + kFarLag + 1) / kGroup;
+    static constexpr int32_t NearIndex(int32_t j) { return kGroup * j + kNearFirst - I - kNearFrom; }
+    static constexpr int32_t FarIndex(int32_t j) { return kGroup * j - kFarLag - I - kFarFrom; }
+    static_assert(NearIndex(0) >= 0 && NearIndex(kNearLast) + kGroup <= kNearCount);
+    static_assert(kFarLastReg < kFrame && FarIndex(kFarFirstReg) >= 0 && FarIndex(kFarLastReg) + kGroup <= kFarCount);
+};
+
+#if SONTRA52_INSTRUMENTED
+// Instrumented, the unrolled blocks would take the compiler minutes.
+#define SONTRA52_PIXEL_AVX2 SONTRA52_TARGET_AVX2 __attribute__((noinline))
+#else
+#define SONTRA52_PIXEL_AVX2 SONTRA52_TARGET_AVX2 __attribute__((always_inline)) inline
+#endif
+#define SONTRA52_INLINE_AVX2 SONTRA52_TARGET_AVX2 __attribute__((always_inline)) inline
+
+struct alignas(32) OneHot {
+    int32_t lane[kGroup][kGroup];
+};
+inline constexpr OneHot kOneHot = [] {
+    OneHot h{};
+    for (int32_t i = 0; i < kGroup; ++i) h.lane[i][i] = -1;
+    return h;
+}();
+
+// The serial chain (see ScalarStep) and both frames. A frame's logical
+// register j is physical register (j + group) mod kFrame, the group counted
+// in the block, so moving on is a renaming.
+struct Chain {
+    int32_t cell;
+    uint32_t ahead, second;
+};
+
+struct Frames {
+    __m256i near[kFrame], far[kFrame];
+};
+
+// What a block keeps (see the AVX-512 path): per pixel its GrayStep and
+// jitter, prepared a block ahead, and its error and row offset.
+struct alignas(32) BlockSlot {
+    const GrayStep* step[kRunBlock];
+    int32_t jitter[kRunBlock];
+    int32_t error[kRunBlock];
+    int32_t row[kRunBlock];
+};
+constexpr int32_t kSlots = 4;  // the block before (its bits), this one, the next (its inputs)
+
+// Physical register of logical register j in group G of a block.
+template <int32_t G>
+constexpr std::size_t Reg(int32_t j) {
+    return static_cast<std::size_t>((j + G) % kFrame);
+}
+
+// Adds error x the padded current-row differences of pixel I to its registers.
+template <int32_t G, int32_t I, int32_t... J>
+SONTRA52_INLINE_AVX2 void AddNear(Frames& f, __m256i error, const int32_t* diff, std::integer_sequence<int32_t, J...>) {
+    ((f.near[Reg<G>(J)] = _mm256_add_epi32(
+          f.near[Reg<G>(J)], _mm256_mullo_epi32(error, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                                           diff + PixelReach<I>::NearIndex(J)))))),
+     ...);
+}
+
+template <bool kMask>
+SONTRA52_INLINE_AVX2 __m256i FarTerm(__m256i error, __m256i weight) {
+    return kMask ? _mm256_and_si256(error, weight) : _mm256_mullo_epi32(error, weight);
+}
+
+// Adds the padded next-row shares of pixel I to its registers: error x share,
+// or (kMask) error AND mask.
+template <int32_t G, int32_t I, bool kMask, int32_t... J>
+SONTRA52_INLINE_AVX2 void AddFar(Frames& f, __m256i error, const int32_t* padded,
+                                 std::integer_sequence<int32_t, J...>) {
+    using R = PixelReach<I>;
+    ((f.far[Reg<G>(J + R::kFarFirstReg)] = _mm256_add_epi32(
+          f.far[Reg<G>(J + R::kFarFirstReg)], FarTerm<kMask>(error, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                                                        padded + R::FarIndex(J + R::kFarFirstReg)))))),
+     ...);
+}
+
+// Adds (or takes off) `half` at lane L of the current-row frame.
+template <int32_t G, int32_t L, bool kTakeOff>
+SONTRA52_INLINE_AVX2 void AddNearLane(Frames& f, __m256i half) {
+    static_assert(L >= 0 && L < kFrame * kGroup);
+    __m256i& r = f.near[Reg<G>(L / kGroup)];
+    const __m256i part =
+        _mm256_and_si256(half, _mm256_load_si256(reinterpret_cast<const __m256i*>(kOneHot.lane[L % kGroup])));
+    r = kTakeOff ? _mm256_sub_epi32(r, part) : _mm256_add_epi32(r, part);
+}
+
+template <const auto& kT, int32_t G, int32_t I>
+SONTRA52_PIXEL_AVX2 void Pixel(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
+                               uintptr_t farBias) {
+    using R = PixelReach<I>;
+    constexpr int32_t p = G * kGroup + I;
+    const NearRow* row;
+    int32_t e;
+    ScalarStep(ch, *slot.step[p], slot.jitter[p], cells[p + 1], rows, slot.error[p], slot.row[p], e, row);
+    const __m256i error = _mm256_set1_epi32(e);
+    AddNear<G, I>(f, error, row->diff, std::make_integer_sequence<int32_t, R::kNearLast + 1>{});
+    ch.second = static_cast<uint32_t>(_mm256_extract_epi32(f.near[Reg<G>(0)], I));
+    constexpr auto farRegs = std::make_integer_sequence<int32_t, R::kFarLastReg - R::kFarFirstReg + 1>{};
+    const auto* far = reinterpret_cast<const FarRow*>(farBias + 2 * reinterpret_cast<uintptr_t>(row));
+    AddFar<G, I, false>(f, error, far->share, farRegs);
+    if constexpr (kT.hasHalves) {
+        const __m256i half = _mm256_and_si256(_mm256_srai_epi32(error, 1), _mm256_set1_epi32(row->halfMask));
+        static_assert(kT.halfFrom > kNearFirst, "the e >> 1 span starts past the lane the pixel reads");
+        AddNearLane<G, I + kT.halfFrom - kNearFirst, false>(f, half);
+        AddNearLane<G, I + kT.halfTo + 1 - kNearFirst, true>(f, half);
+        AddFar<G, I, true>(f, half, kT.farHalf, farRegs);
+    }
+}
+
+// The next-row cells first .. first + 7, complete: cells before the run get
+// them added, the others are set.
+SONTRA52_INLINE_AVX2 void WriteFar(int32_t* line, int64_t first, int64_t start, __m256i shares) {
+    auto* cells = reinterpret_cast<__m256i*>(line + first);
+    if (first < start) {
+        const __m256i before = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(start - first)),
+                                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        shares = _mm256_add_epi32(shares, _mm256_and_si256(before, _mm256_loadu_si256(cells)));
+    }
+    _mm256_storeu_si256(cells, shares);
+}
+
+// The pixels of group G of a block (the first m when not kFull); a full
+// group then writes its first next-row register and moves both frames on.
+template <const auto& kT, int32_t G, bool kFull, int32_t... I>
+SONTRA52_INLINE_AVX2 void GroupOf(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
+                                  uintptr_t farBias, int32_t m, int32_t* line, int64_t groupFirst, int64_t start,
+                                  std::integer_sequence<int32_t, I...>) {
+    ((kFull || I < m ? Pixel<kT, G, I>(ch, f, slot, cells, rows, farBias) : void()), ...);
+    if constexpr (kFull) {
+        constexpr auto first = static_cast<std::size_t>(G % kFrame);
+        WriteFar(line, groupFirst - kFarLag, start, f.far[first]);
+        f.far[first] = _mm256_setzero_si256();
+        f.near[first] = _mm256_setzero_si256();
+    }
+}
+
+// Group G of a block of n pixels, if it has any.
+template <const auto& kT, int32_t G>
+SONTRA52_INLINE_AVX2 void GroupIn(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
+                                  uintptr_t farBias, int32_t n, int32_t* line, int64_t blockFirst, int64_t start) {
+    const int32_t m = n - G * kGroup;
+    if (m >= kGroup) {
+        GroupOf<kT, G, true>(ch, f, slot, cells, rows, farBias, m, line, blockFirst + G * kGroup, start,
+                             std::make_integer_sequence<int32_t, kGroup>{});
+    } else if (m > 0) {
+        GroupOf<kT, G, false>(ch, f, slot, cells, rows, farBias, m, line, blockFirst + G * kGroup, start,
+                              std::make_integer_sequence<int32_t, kGroup>{});
+    }
+}
+
+// The pixels of a block of n <= kRunBlock.
+template <const auto& kT, int32_t... G>
+SONTRA52_INLINE_AVX2 void BlockOf(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
+                                  uintptr_t farBias, int32_t n, int32_t* line, int64_t blockFirst, int64_t start,
+                                  std::integer_sequence<int32_t, G...>) {
+    (GroupIn<kT, G>(ch, f, slot, cells, rows, farBias, n, line, blockFirst, start), ...);
+}
+
+// The jitter of 8 matrix values.
+SONTRA52_INLINE_AVX2 __m256i Jitter(__m256i v) {
+    const __m256i low = _mm256_and_si256(v, _mm256_set1_epi32(0xFF));
+    __m256i jitter =
+        _mm256_add_epi32(_mm256_set1_epi32(20),
+                         _mm256_and_si256(_mm256_cmpgt_epi32(low, _mm256_set1_epi32(128)), _mm256_set1_epi32(-40)));
+    jitter =
+        _mm256_add_epi32(jitter, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(8), low), _mm256_set1_epi32(4)));
+    return _mm256_add_epi32(jitter,
+                            _mm256_and_si256(_mm256_cmpgt_epi32(low, _mm256_set1_epi32(247)), _mm256_set1_epi32(-4)));
+}
+
+// The source byte of pixel i of a run, as the input step lays them out.
+template <int32_t kStep>
+inline int32_t SourceByte(const uint8_t* source, int32_t i) {
+    if constexpr (kStep == 1) {
+        return source[i >> 1];
+    } else if constexpr (kStep == -1) {
+        const int32_t a = source[2 * i], b = source[2 * i + 1];
+        return a < b ? a : b;
+    } else {
+        return source[i];
+    }
+}
+
+// GrayStep pointers and jitter of the n pixels of a block.
+template <int32_t kStep>
+SONTRA52_TARGET_AVX2 void PrepareBlock(const GrayStep* steps, const uint16_t* levelWords, const uint8_t* source,
+                                       int32_t n, const int32_t* matrix, BlockSlot& out) {
+    alignas(32) int32_t levels[kRunBlock];
+    // Levels index 256 entries: only their low byte counts.
+    for (int32_t i = 0; i < n; ++i) levels[i] = levelWords[SourceByte<kStep>(source, i)] & 0xFF;
+    for (int32_t i = n; i < kRunBlock; ++i) levels[i] = 0;
+    const auto base = reinterpret_cast<uintptr_t>(steps);
+    for (int32_t h = 0; h < kFrame; ++h) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(matrix + h * kGroup));
+        const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(levels + h * kGroup));
+        const __m256i offsets = _mm256_or_si256(_mm256_slli_epi32(level, 6),
+                                                _mm256_slli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(1)), 5));
+        auto* pointers = reinterpret_cast<__m256i*>(out.step + h * kGroup);
+        if constexpr (sizeof(const GrayStep*) == 8) {
+            const __m256i wide = _mm256_set1_epi64x(static_cast<int64_t>(base));
+            _mm256_store_si256(pointers,
+                               _mm256_add_epi64(wide, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(offsets))));
+            _mm256_store_si256(pointers + 1,
+                               _mm256_add_epi64(wide, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(offsets, 1))));
+        } else {
+            _mm256_store_si256(pointers, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(base)), offsets));
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.jitter + h * kGroup), Jitter(v));
+    }
+}
+
+// The dots of a block of n pixels, the first in bit n - 1: the row offsets'
+// dot bits.
+SONTRA52_TARGET_AVX2 uint32_t DotBits(const BlockSlot& slot, int32_t n) {
+    static_assert(kGrayDotRow == 128, "the dot is bit 7 of the row offset");
+    uint32_t bits = 0;
+    for (int32_t h = 0; h < kFrame; ++h) {
+        const __m256i rows = _mm256_load_si256(reinterpret_cast<const __m256i*>(slot.row + h * kGroup));
+        const auto lanes = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(rows, 24))));
+        bits = bits << kGroup | simd::kBitReversal.of[lanes];
+    }
+    return n == kRunBlock ? bits : bits >> (kRunBlock - n);
+}
+
+template <const auto& kT, int32_t kStep>
+SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& run, RunHistory& history, int32_t rule) {
+    const uint32_t start = run.start;
+    const uint32_t end = start + run.count;
+    int32_t* const line = tables.errorLines[0];
+    BeginErrorRun(history, tables.lineWidth, run.row, start, end, &line, 1, SameRowGap::kLeave);
+
+    simd::UnwrappedRow matrix;
+    simd::UnwrapMatrixRow(tables, run.row, 0, matrix);
+    const uint32_t columnMask = static_cast<uint32_t>(tables.matrixWidth) - 1;
+    const GrayStep* const steps = &tables.grayStep[rule][0][0];
+    const auto* rows = reinterpret_cast<const char*>(kT.near.data());
+    const uintptr_t farBias =
+        reinterpret_cast<uintptr_t>(kT.far.data()) - 2 * reinterpret_cast<uintptr_t>(kT.near.data());
+    const auto* levelWords = reinterpret_cast<const uint16_t*>(tables.levels);
+    BitWriter bits(run.destination, run.bitOffset);
+    const uint8_t* source = run.source;
+    const auto blockPixels = [&](uint32_t b) {
+        return end - b < static_cast<uint32_t>(kRunBlock) ? static_cast<int32_t>(end - b) : kRunBlock;
+    };
+
+    Chain ch{line[start], 0, 0};
+    Frames f;
+    for (int32_t j = 0; j < kFrame; ++j) f.near[j] = f.far[j] = _mm256_setzero_si256();
+    BlockSlot slots[kSlots];
+    if (start < end) {
+        PrepareBlock<kStep>(steps, levelWords, source, blockPixels(start), matrix.value + (start & columnMask),
+                            slots[0]);
+    }
+    int64_t block = 0;
+    for (uint32_t b = start; b < end; b += kRunBlock, ++block) {
+        const int32_t n = blockPixels(b);
+        source += SourceBytes(tables.inputStep, n);
+        BlockSlot& slot = slots[block % kSlots];
+        if (b + kRunBlock < end) {
+            const uint32_t nb = b + kRunBlock;
+            PrepareBlock<kStep>(steps, levelWords, source, blockPixels(nb), matrix.value + (nb & columnMask),
+                                slots[(block + 1) % kSlots]);
+        }
+        if (n < kRunBlock) {
+            for (int32_t i = n; i < kRunBlock; ++i) slot.row[i] = 0;
+        }
+        BlockOf<kT>(ch, f, slot, line + b, rows, farBias, n, line, b, start,
+                    std::make_integer_sequence<int32_t, kFrame>{});
+        // The bits of the block before, whose row stores are done.
+        if (block >= 1) bits.PutWord(DotBits(slots[(block - 1) % kSlots], kRunBlock));
+    }
+    if (block >= 1) {
+        const int32_t n = blockPixels(start + static_cast<uint32_t>(block - 1) * kRunBlock);
+        uint32_t value = DotBits(slots[(block - 1) % kSlots], n);
+        int32_t left = n;
+        if (left > 16) {
+            bits.Put(value >> (left - 16), 16);
+            left -= 16;
+            value &= (1u << left) - 1;
+        }
+        bits.Put(value, left);
+    }
+
+    // The frames as they stand after the last pixel: the group in progress
+    // has `done` pixels, its frames are `turn` registers on.
+    const auto done = static_cast<int32_t>(run.count % kGroup);
+    const auto turn = static_cast<int32_t>(run.count / kGroup % kFrame);
+    const int64_t groupFirst = int64_t{end} - done;
+    alignas(32) int32_t nearLanes[kFrame * kGroup], farLanes[kFrame * kGroup];
+    for (int32_t j = 0; j < kFrame; ++j) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(nearLanes + j * kGroup), f.near[(j + turn) % kFrame]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(farLanes + j * kGroup), f.far[(j + turn) % kFrame]);
+    }
+    // The next-row cells not yet written, up to the end; the cell at the end is not the run's.
+    for (int64_t c = groupFirst - kFarLag; c < int64_t{end}; ++c) {
+        const int32_t share = farLanes[c - groupFirst + kFarLag];
+        line[c] = c < int64_t{start}
+                      ? static_cast<int32_t>(static_cast<uint32_t>(line[c]) + static_cast<uint32_t>(share))
+                      : share;
+    }
+    // The current-row shares past the end stay in the line, where a later run
+    // of the row finds them: the cell at the end holds its value so far and
+    // the running sum up to it; the one after holds the running sum ahead.
+    line[end] = ch.cell;
+    uint32_t total = ch.ahead;
+    for (int32_t k = 1; k <= kKernelReachRight; ++k) {
+        line[end + k] = static_cast<int32_t>(static_cast<uint32_t>(line[end + k]) + total);
+        total += k == 1 ? ch.second : static_cast<uint32_t>(nearLanes[done + k - 2]);
+    }
+    bits.Finish();
+}
+
+template <const auto& kT>
+SONTRA52_TARGET_AVX2 void DiffuseAnyStep(const EngineTables& tables, const EngineRun& run, RunHistory& history,
+                                         int32_t rule) {
+    switch (tables.inputStep) {
+        case 1:
+            return Diffuse<kT, 1>(tables, run, history, rule);
+        case -1:
+            return Diffuse<kT, -1>(tables, run, history, rule);
+        default:
+            return Diffuse<kT, 0>(tables, run, history, rule);
+    }
+}
+
+}  // namespace
+
+SONTRA52_TARGET_AVX2 void ErrorDiffuseOnePlaneAvx2(const EngineTables& tables, const EngineRun& run,
+                                                   RunHistory& history) {
+    DiffuseAnyStep<kStandardFrames>(tables, run, history, 0);
+}
+
+SONTRA52_TARGET_AVX2 void ErrorDiffuseOnePlane1440Avx2(const EngineTables& tables, const EngineRun& run,
+                                                       RunHistory& history) {
+    DiffuseAnyStep<kFineFrames>(tables, run, history, 1);
+}
+
+}  // namespace sontra52
+
+#endif
