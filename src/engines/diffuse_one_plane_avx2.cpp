@@ -42,31 +42,31 @@ constexpr int32_t kGroup = 8;                   // pixels of a group, lanes of a
 constexpr int32_t kFrame = 4;                   // registers of a frame
 constexpr int32_t kRunBlock = kFrame * kGroup;  // pixels whose inputs are prepared together
 
-// The current-row frame: offsets kNearFirst..kFarFirst - 1 from lane i of
-// pixel i, so its padded rows hold the differences from offset kNearFirst -
-// (kGroup - 1) to the last one any register of a pixel reaches.
+// The current-row frame: pixel i's offset o in lane i + o - kNearFirst. Its
+// padded rows hold the differences from offset kNearFirst - (kGroup - 1), so
+// that every register a pixel reaches is one unaligned load.
 constexpr int32_t kNearFrom = kNearFirst - (kGroup - 1);
 constexpr int32_t kNearCount = 30;
-// The next-row frame: lane i + kFarLag + o for pixel i's offset o, so the
-// group's first pixel's furthest tap lands in lane 2 and the last pixel's
-// carry in lane 31.
-constexpr int32_t kFarLag = kKernelReachLeft + 2;
-constexpr int32_t kFarFrom = -kFarLag - (kGroup - 3);
+// The next-row frame: pixel i's offset o in lane i + reach + o, the set's
+// furthest left tap of the group's first pixel in lane 0, so the first
+// register is complete after the group. Its padded rows hold the shares from
+// offset -reach - (kGroup - 1).
 constexpr int32_t kFarCount = 37;
 
 // A kernel form's current-row differences, padded; found by the GrayStep's
 // row offset like the AVX-512 path's rows.
 struct alignas(64) NearRow {
-    int32_t diff[kNearCount];  // change of the e part at offset kNearFrom + k (0 outside kNearFirst..)
+    int32_t diff[kNearCount];  // change of the e part at offset kNearFrom + k
     int32_t second;            // offset 2: change of the e part
     int32_t halfMask;          // -1 when the form has e >> 1 shares, else 0
 };
 static_assert(sizeof(NearRow) == kGrayDotRow);
 
-// A kernel form's next-row shares of e, padded: taps, own cell (offset 0) and
-// carry (offset 1). Found at twice the row offset.
+// A kernel form's next-row shares, padded: taps, own cell (offset 0) and
+// carry (offset 1); in halves for a set with half weights (the product is then
+// halved, as the reference does), else whole. Found at twice the row offset.
 struct alignas(64) FarRow {
-    int32_t share[kFarCount];  // at offset kFarFrom + k
+    int32_t share[kFarCount];
     int32_t padding[2 * kGrayDotRow / 4 - kFarCount];
 };
 static_assert(sizeof(FarRow) == 2 * kGrayDotRow);
@@ -76,10 +76,9 @@ struct FrameTables {
     std::array<NearRow, 2 * kKernelRows> near{};  // without a dot, then with one, per form
     std::array<FarRow, 2 * kKernelRows> far{};
     bool hasHalves = false;
-    // The current-row e >> 1 span, and the next-row cells that get e >> 1, as
-    // masks padded like FarRow: the same in every form that has any.
-    int32_t halfFrom = 0, halfTo = 0;
-    int32_t farHalf[kFarCount] = {};
+    int32_t halfFrom = 0, halfTo = 0;  // the current-row e >> 1 span, in every form that has one
+    int32_t nearLast = 0;              // the furthest offset with a current-row difference
+    int32_t farReach = 0;              // the furthest left tap
 };
 
 template <std::size_t N>
@@ -88,34 +87,32 @@ constexpr FrameTables<N> MakeFrameTables(const SetTables<N>& shared, const std::
     t.hasHalves = shared.hasHalves;
     t.halfFrom = shared.halfFrom;
     t.halfTo = shared.halfTo;
-    bool farHalfSet = false;
+    const auto formOf = [&](int32_t form) -> const Kernel& {
+        return set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)];
+    };
     for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
-        const Kernel& k = set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)];
-        const KernelRow& from = shared.rows[static_cast<std::size_t>(2 * form)];
-        NearRow near{};
+        const KernelRow& row = shared.rows[static_cast<std::size_t>(2 * form)];
         for (int32_t o = kNearFirst; o < kFarFirst; ++o) {
-            near.diff[o - kNearFrom] = from.near[static_cast<std::size_t>(o - kNearFirst)];
+            if (row.near[static_cast<std::size_t>(o - kNearFirst)] != 0 && o > t.nearLast) t.nearLast = o;
         }
-        near.second = from.second;
-        const bool halves = from.halfLane[0] != 0;
-        near.halfMask = halves ? -1 : 0;
+        for (int32_t o = -kKernelReachLeft; o < 0; ++o) {
+            if (HalvesAt(formOf(form), o) != 0 && -o > t.farReach) t.farReach = -o;
+        }
+    }
+    const int32_t farFrom = -t.farReach - (kGroup - 1);
+    for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
+        const Kernel& k = formOf(form);
+        const KernelRow& row = shared.rows[static_cast<std::size_t>(2 * form)];
+        NearRow near{};
+        for (int32_t o = kNearFirst; o <= t.nearLast; ++o) {
+            near.diff[o - kNearFrom] = row.near[static_cast<std::size_t>(o - kNearFirst)];
+        }
+        near.second = row.second;
+        near.halfMask = row.halfLane[0] != 0 ? -1 : 0;
         FarRow far{};
-        int32_t farHalf[kFarCount] = {};
-        bool anyHalf = false;
-        for (int32_t o = -kKernelReachLeft; o <= 1; ++o) {
-            const int32_t halvesAt = o < 0 ? HalvesAt(k, o) : o == 0 ? k.centerHalves : k.carryHalves;
-            far.share[o - kFarFrom] = halvesAt >> 1;
-            farHalf[o - kFarFrom] = (halvesAt & 1) != 0 ? -1 : 0;
-            anyHalf = anyHalf || (halvesAt & 1) != 0;
-        }
-        if (anyHalf != halves) throw "a form with e >> 1 shares has them in both rows";
-        if (anyHalf) {
-            for (int32_t i = 0; i < kFarCount; ++i) {
-                if (farHalfSet && farHalf[i] != t.farHalf[i])
-                    throw "every form's next-row e >> 1 cells must be the same";
-                t.farHalf[i] = farHalf[i];
-            }
-            farHalfSet = true;
+        for (int32_t o = -t.farReach; o <= 1; ++o) {
+            const int32_t halves = o < 0 ? HalvesAt(k, o) : o == 0 ? k.centerHalves : k.carryHalves;
+            far.share[o - farFrom] = t.hasHalves ? halves : halves >> 1;
         }
         for (int32_t dot = 0; dot < 2; ++dot) {
             t.near[static_cast<std::size_t>(2 * form + dot)] = near;
@@ -128,17 +125,16 @@ constexpr FrameTables<N> MakeFrameTables(const SetTables<N>& shared, const std::
 inline constexpr auto kStandardFrames = MakeFrameTables(kStandardTables, kStandardKernels);
 inline constexpr auto kFineFrames = MakeFrameTables(kFineTables, kFineKernels);
 
-// The registers of a frame a pixel's loads reach, and where in the padded
-// rows each starts.
-template <int32_t I>
+// The registers of a frame pixel I's loads reach (from register 0 on), and
+// where in the padded rows each starts.
+template <const auto& kT, int32_t I>
 struct PixelReach {
-    static constexpr int32_t kNearLast = (I + kFarFirst - kNearFirst - 1) / kGroup;
-    static constexpr int32_t kFarFirstReg = (I + kFarLag - kKernelReachLeft) / kGroup;
-    static constexpr int32_t kFarLastReg = (I + kFarLag + 1) / kGroup;
-    static constexpr int32_t NearIndex(int32_t j) { return kGroup * j + kNearFirst - I - kNearFrom; }
-    static constexpr int32_t FarIndex(int32_t j) { return kGroup * j - kFarLag - I - kFarFrom; }
-    static_assert(NearIndex(0) >= 0 && NearIndex(kNearLast) + kGroup <= kNearCount);
-    static_assert(kFarLastReg < kFrame && FarIndex(kFarFirstReg) >= 0 && FarIndex(kFarLastReg) + kGroup <= kFarCount);
+    static constexpr int32_t kNearLast = (I + kT.nearLast - kNearFirst) / kGroup;
+    static constexpr int32_t kFarLast = (I + kT.farReach + 1) / kGroup;
+    static constexpr int32_t Index(int32_t j) { return kGroup * j + kGroup - 1 - I; }
+    static_assert(Index(kNearLast) + kGroup <= kNearCount && Index(kFarLast) + kGroup <= kFarCount);
+    static_assert(kNearFrom + Index(0) == kNearFirst - I, "lane 0 is pixel I's offset 3 - I");
+    static_assert(kFarLast < kFrame, "the last pixel's carry is in the frame");
 };
 
 #if SONTRA52_INSTRUMENTED
@@ -187,28 +183,25 @@ constexpr std::size_t Reg(int32_t j) {
 }
 
 // Adds error x the padded current-row differences of pixel I to its registers.
-template <int32_t G, int32_t I, int32_t... J>
+template <const auto& kT, int32_t G, int32_t I, int32_t... J>
 SONTRA52_INLINE_AVX2 void AddNear(Frames& f, __m256i error, const int32_t* diff, std::integer_sequence<int32_t, J...>) {
     ((f.near[Reg<G>(J)] = _mm256_add_epi32(
           f.near[Reg<G>(J)], _mm256_mullo_epi32(error, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                                                           diff + PixelReach<I>::NearIndex(J)))))),
+                                                           diff + PixelReach<kT, I>::Index(J)))))),
      ...);
 }
 
-template <bool kMask>
-SONTRA52_INLINE_AVX2 __m256i FarTerm(__m256i error, __m256i weight) {
-    return kMask ? _mm256_and_si256(error, weight) : _mm256_mullo_epi32(error, weight);
+template <bool kHalves>
+SONTRA52_INLINE_AVX2 __m256i FarShares(__m256i error, const int32_t* weights) {
+    const __m256i product = _mm256_mullo_epi32(error, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+    return kHalves ? _mm256_srai_epi32(product, 1) : product;
 }
 
-// Adds the padded next-row shares of pixel I to its registers: error x share,
-// or (kMask) error AND mask.
-template <int32_t G, int32_t I, bool kMask, int32_t... J>
-SONTRA52_INLINE_AVX2 void AddFar(Frames& f, __m256i error, const int32_t* padded,
-                                 std::integer_sequence<int32_t, J...>) {
-    using R = PixelReach<I>;
-    ((f.far[Reg<G>(J + R::kFarFirstReg)] = _mm256_add_epi32(
-          f.far[Reg<G>(J + R::kFarFirstReg)], FarTerm<kMask>(error, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                                                                        padded + R::FarIndex(J + R::kFarFirstReg)))))),
+// Adds pixel I's padded next-row shares to its registers.
+template <const auto& kT, int32_t G, int32_t I, int32_t... J>
+SONTRA52_INLINE_AVX2 void AddFar(Frames& f, __m256i error, const int32_t* share, std::integer_sequence<int32_t, J...>) {
+    ((f.far[Reg<G>(J)] =
+          _mm256_add_epi32(f.far[Reg<G>(J)], FarShares<kT.hasHalves>(error, share + PixelReach<kT, I>::Index(J)))),
      ...);
 }
 
@@ -225,23 +218,21 @@ SONTRA52_INLINE_AVX2 void AddNearLane(Frames& f, __m256i half) {
 template <const auto& kT, int32_t G, int32_t I>
 SONTRA52_PIXEL_AVX2 void Pixel(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
                                uintptr_t farBias) {
-    using R = PixelReach<I>;
+    using R = PixelReach<kT, I>;
     constexpr int32_t p = G * kGroup + I;
     const NearRow* row;
     int32_t e;
     ScalarStep(ch, *slot.step[p], slot.jitter[p], cells[p + 1], rows, slot.error[p], slot.row[p], e, row);
     const __m256i error = _mm256_set1_epi32(e);
-    AddNear<G, I>(f, error, row->diff, std::make_integer_sequence<int32_t, R::kNearLast + 1>{});
+    AddNear<kT, G, I>(f, error, row->diff, std::make_integer_sequence<int32_t, R::kNearLast + 1>{});
     ch.second = static_cast<uint32_t>(_mm256_extract_epi32(f.near[Reg<G>(0)], I));
-    constexpr auto farRegs = std::make_integer_sequence<int32_t, R::kFarLastReg - R::kFarFirstReg + 1>{};
     const auto* far = reinterpret_cast<const FarRow*>(farBias + 2 * reinterpret_cast<uintptr_t>(row));
-    AddFar<G, I, false>(f, error, far->share, farRegs);
+    AddFar<kT, G, I>(f, error, far->share, std::make_integer_sequence<int32_t, R::kFarLast + 1>{});
     if constexpr (kT.hasHalves) {
         const __m256i half = _mm256_and_si256(_mm256_srai_epi32(error, 1), _mm256_set1_epi32(row->halfMask));
         static_assert(kT.halfFrom > kNearFirst, "the e >> 1 span starts past the lane the pixel reads");
         AddNearLane<G, I + kT.halfFrom - kNearFirst, false>(f, half);
         AddNearLane<G, I + kT.halfTo + 1 - kNearFirst, true>(f, half);
-        AddFar<G, I, true>(f, half, kT.farHalf, farRegs);
     }
 }
 
@@ -266,7 +257,7 @@ SONTRA52_INLINE_AVX2 void GroupOf(Chain& ch, Frames& f, BlockSlot& slot, const i
     ((kFull || I < m ? Pixel<kT, G, I>(ch, f, slot, cells, rows, farBias) : void()), ...);
     if constexpr (kFull) {
         constexpr auto first = static_cast<std::size_t>(G % kFrame);
-        WriteFar(line, groupFirst - kFarLag, start, f.far[first]);
+        WriteFar(line, groupFirst - kT.farReach, start, f.far[first]);
         f.far[first] = _mm256_setzero_si256();
         f.near[first] = _mm256_setzero_si256();
     }
@@ -286,12 +277,31 @@ SONTRA52_INLINE_AVX2 void GroupIn(Chain& ch, Frames& f, BlockSlot& slot, const i
     }
 }
 
-// The pixels of a block of n <= kRunBlock.
+// The pixels of a whole block.
 template <const auto& kT, int32_t... G>
-SONTRA52_INLINE_AVX2 void BlockOf(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
-                                  uintptr_t farBias, int32_t n, int32_t* line, int64_t blockFirst, int64_t start,
-                                  std::integer_sequence<int32_t, G...>) {
-    (GroupIn<kT, G>(ch, f, slot, cells, rows, farBias, n, line, blockFirst, start), ...);
+SONTRA52_INLINE_AVX2 void FullBlock(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
+                                    uintptr_t farBias, int32_t* line, int64_t blockFirst, int64_t start,
+                                    std::integer_sequence<int32_t, G...>) {
+    (GroupOf<kT, G, true>(ch, f, slot, cells, rows, farBias, kGroup, line, blockFirst + G * kGroup, start,
+                          std::make_integer_sequence<int32_t, kGroup>{}),
+     ...);
+}
+
+// The pixels of a block of n < kRunBlock: the last of a run, apart, so that
+// the compiler has one unrolled block to allocate registers for. The state
+// goes in and out by value, so that the whole blocks keep it in registers.
+struct State {
+    Chain ch;
+    Frames f;
+};
+
+template <const auto& kT, int32_t... G>
+SONTRA52_TARGET_AVX2 __attribute__((noinline)) State ShortBlock(State s, BlockSlot& slot, const int32_t* cells,
+                                                                const char* rows, uintptr_t farBias, int32_t n,
+                                                                int32_t* line, int64_t blockFirst, int64_t start,
+                                                                std::integer_sequence<int32_t, G...>) {
+    (GroupIn<kT, G>(s.ch, s.f, slot, cells, rows, farBias, n, line, blockFirst, start), ...);
+    return s;
 }
 
 // The jitter of 8 matrix values.
@@ -321,28 +331,15 @@ inline int32_t SourceByte(const uint8_t* source, int32_t i) {
 
 // GrayStep pointers and jitter of the n pixels of a block.
 template <int32_t kStep>
-SONTRA52_TARGET_AVX2 void PrepareBlock(const GrayStep* steps, const uint16_t* levelWords, const uint8_t* source,
+SONTRA52_TARGET_AVX2 void PrepareBlock(const GrayStep* steps, const uint8_t* levelBytes, const uint8_t* source,
                                        int32_t n, const int32_t* matrix, BlockSlot& out) {
-    alignas(32) int32_t levels[kRunBlock];
-    // Levels index 256 entries: only their low byte counts.
-    for (int32_t i = 0; i < n; ++i) levels[i] = levelWords[SourceByte<kStep>(source, i)] & 0xFF;
-    for (int32_t i = n; i < kRunBlock; ++i) levels[i] = 0;
-    const auto base = reinterpret_cast<uintptr_t>(steps);
+    // Levels index 256 entries: only their low byte counts, the first of
+    // the two. Steps go by level, then parity.
+    for (int32_t i = 0; i < n; ++i) {
+        out.step[i] = steps + 2 * levelBytes[2 * SourceByte<kStep>(source, i)] + (matrix[i] & 1);
+    }
     for (int32_t h = 0; h < kFrame; ++h) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(matrix + h * kGroup));
-        const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(levels + h * kGroup));
-        const __m256i offsets = _mm256_or_si256(_mm256_slli_epi32(level, 6),
-                                                _mm256_slli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(1)), 5));
-        auto* pointers = reinterpret_cast<__m256i*>(out.step + h * kGroup);
-        if constexpr (sizeof(const GrayStep*) == 8) {
-            const __m256i wide = _mm256_set1_epi64x(static_cast<int64_t>(base));
-            _mm256_store_si256(pointers,
-                               _mm256_add_epi64(wide, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(offsets))));
-            _mm256_store_si256(pointers + 1,
-                               _mm256_add_epi64(wide, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(offsets, 1))));
-        } else {
-            _mm256_store_si256(pointers, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(base)), offsets));
-        }
         _mm256_store_si256(reinterpret_cast<__m256i*>(out.jitter + h * kGroup), Jitter(v));
     }
 }
@@ -372,9 +369,10 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
     const uint32_t columnMask = static_cast<uint32_t>(tables.matrixWidth) - 1;
     const GrayStep* const steps = &tables.grayStep[rule][0][0];
     const auto* rows = reinterpret_cast<const char*>(kT.near.data());
+    // The next-row rows at twice the row offset.
     const uintptr_t farBias =
         reinterpret_cast<uintptr_t>(kT.far.data()) - 2 * reinterpret_cast<uintptr_t>(kT.near.data());
-    const auto* levelWords = reinterpret_cast<const uint16_t*>(tables.levels);
+    const auto* levelBytes = reinterpret_cast<const uint8_t*>(tables.levels);
     BitWriter bits(run.destination, run.bitOffset);
     const uint8_t* source = run.source;
     const auto blockPixels = [&](uint32_t b) {
@@ -386,7 +384,7 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
     for (int32_t j = 0; j < kFrame; ++j) f.near[j] = f.far[j] = _mm256_setzero_si256();
     BlockSlot slots[kSlots];
     if (start < end) {
-        PrepareBlock<kStep>(steps, levelWords, source, blockPixels(start), matrix.value + (start & columnMask),
+        PrepareBlock<kStep>(steps, levelBytes, source, blockPixels(start), matrix.value + (start & columnMask),
                             slots[0]);
     }
     int64_t block = 0;
@@ -396,14 +394,21 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
         BlockSlot& slot = slots[block % kSlots];
         if (b + kRunBlock < end) {
             const uint32_t nb = b + kRunBlock;
-            PrepareBlock<kStep>(steps, levelWords, source, blockPixels(nb), matrix.value + (nb & columnMask),
+            PrepareBlock<kStep>(steps, levelBytes, source, blockPixels(nb), matrix.value + (nb & columnMask),
                                 slots[(block + 1) % kSlots]);
         }
         if (n < kRunBlock) {
             for (int32_t i = n; i < kRunBlock; ++i) slot.row[i] = 0;
         }
-        BlockOf<kT>(ch, f, slot, line + b, rows, farBias, n, line, b, start,
-                    std::make_integer_sequence<int32_t, kFrame>{});
+        if (n == kRunBlock) {
+            FullBlock<kT>(ch, f, slot, line + b, rows, farBias, line, b, start,
+                          std::make_integer_sequence<int32_t, kFrame>{});
+        } else {
+            const State after = ShortBlock<kT>(State{ch, f}, slot, line + b, rows, farBias, n, line, b, start,
+                                               std::make_integer_sequence<int32_t, kFrame>{});
+            ch = after.ch;
+            f = after.f;
+        }
         // The bits of the block before, whose row stores are done.
         if (block >= 1) bits.PutWord(DotBits(slots[(block - 1) % kSlots], kRunBlock));
     }
@@ -430,8 +435,8 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
         _mm256_store_si256(reinterpret_cast<__m256i*>(farLanes + j * kGroup), f.far[(j + turn) % kFrame]);
     }
     // The next-row cells not yet written, up to the end; the cell at the end is not the run's.
-    for (int64_t c = groupFirst - kFarLag; c < int64_t{end}; ++c) {
-        const int32_t share = farLanes[c - groupFirst + kFarLag];
+    for (int64_t c = groupFirst - kT.farReach; c < int64_t{end}; ++c) {
+        const int32_t share = farLanes[c - groupFirst + kT.farReach];
         line[c] = c < int64_t{start}
                       ? static_cast<int32_t>(static_cast<uint32_t>(line[c]) + static_cast<uint32_t>(share))
                       : share;
