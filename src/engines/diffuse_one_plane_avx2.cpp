@@ -316,30 +316,88 @@ SONTRA52_INLINE_AVX2 __m256i Jitter(__m256i v) {
                             _mm256_and_si256(_mm256_cmpgt_epi32(low, _mm256_set1_epi32(247)), _mm256_set1_epi32(-4)));
 }
 
-// The source byte of pixel i of a run, as the input step lays them out.
+// The levels' low bytes (levels index 256 entries: only their low byte
+// counts), for lookups by byte shuffles; packed once per run.
+struct alignas(32) LevelBytes {
+    uint8_t of[256];
+};
+
+SONTRA52_TARGET_AVX2 void PackLevels(const int16_t* levels, LevelBytes& out) {
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    for (int32_t k = 0; k < 256; k += 32) {
+        const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + k)), low);
+        const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + k + 16)), low);
+        // packus interleaves the halves of a and b by 128-bit lane.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.of + k),
+                           _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+    }
+}
+
+// The level bytes of 32 source bytes: one shuffle per 16 entries, each byte
+// taking the entry of its own 16 (the saturated index of any other has its
+// top bit set, which shuffles in zero).
+SONTRA52_INLINE_AVX2 __m256i LookUpLevels(const LevelBytes& t, __m256i bytes) {
+    __m256i levels = _mm256_setzero_si256();
+    __m256i index = bytes;
+    for (int32_t k = 0; k < 16; ++k) {
+        const __m256i table =
+            _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.of + 16 * k)));
+        levels = _mm256_or_si256(levels, _mm256_shuffle_epi8(table, _mm256_adds_epu8(index, _mm256_set1_epi8(0x70))));
+        index = _mm256_sub_epi8(index, _mm256_set1_epi8(16));
+    }
+    return levels;
+}
+
+// The source bytes of n <= 32 pixels, one per pixel, as the input step lays
+// them out; reads only the run's bytes.
 template <int32_t kStep>
-inline int32_t SourceByte(const uint8_t* source, int32_t i) {
+SONTRA52_INLINE_AVX2 __m256i SourceBytesOf(const uint8_t* source, int32_t n) {
+    alignas(32) uint8_t rest[2 * kRunBlock] = {};
+    const int32_t bytes = SourceBytes(kStep, n) + (kStep == 1 ? n % 2 : 0);
+    if (n < kRunBlock) {
+        __builtin_memcpy(rest, source, static_cast<std::size_t>(bytes));
+        source = rest;
+    }
     if constexpr (kStep == 1) {
-        return source[i >> 1];
+        const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+        return _mm256_set_m128i(_mm_unpackhi_epi8(pairs, pairs), _mm_unpacklo_epi8(pairs, pairs));
     } else if constexpr (kStep == -1) {
-        const int32_t a = source[2 * i], b = source[2 * i + 1];
-        return a < b ? a : b;
+        const __m256i low = _mm256_set1_epi16(0xFF);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + kRunBlock));
+        const __m256i minA = _mm256_min_epu16(_mm256_and_si256(a, low), _mm256_srli_epi16(a, 8));
+        const __m256i minB = _mm256_min_epu16(_mm256_and_si256(b, low), _mm256_srli_epi16(b, 8));
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(minA, minB), 0xD8);
     } else {
-        return source[i];
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
     }
 }
 
 // GrayStep pointers and jitter of the n pixels of a block.
 template <int32_t kStep>
-SONTRA52_TARGET_AVX2 void PrepareBlock(const GrayStep* steps, const uint8_t* levelBytes, const uint8_t* source,
+SONTRA52_TARGET_AVX2 void PrepareBlock(const GrayStep* steps, const LevelBytes& levelBytes, const uint8_t* source,
                                        int32_t n, const int32_t* matrix, BlockSlot& out) {
-    // Levels index 256 entries: only their low byte counts, the first of
-    // the two. Steps go by level, then parity.
-    for (int32_t i = 0; i < n; ++i) {
-        out.step[i] = steps + 2 * levelBytes[2 * SourceByte<kStep>(source, i)] + (matrix[i] & 1);
-    }
+    alignas(32) uint8_t levels[kRunBlock];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(levels), LookUpLevels(levelBytes, SourceBytesOf<kStep>(source, n)));
+    const auto base = reinterpret_cast<uintptr_t>(steps);
     for (int32_t h = 0; h < kFrame; ++h) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(matrix + h * kGroup));
+        const __m256i level =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + h * kGroup)));
+        // Steps go by level, then parity.
+        const __m256i offsets = _mm256_or_si256(_mm256_slli_epi32(level, 6),
+                                                _mm256_slli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(1)), 5));
+        auto* pointers = reinterpret_cast<__m256i*>(out.step + h * kGroup);
+        if constexpr (sizeof(const GrayStep*) == 8) {
+            const __m256i wide = _mm256_set1_epi64x(static_cast<int64_t>(base));
+            _mm256_store_si256(pointers,
+                               _mm256_add_epi64(wide, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(offsets))));
+            _mm256_store_si256(pointers + 1,
+                               _mm256_add_epi64(wide, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(offsets, 1))));
+        } else {
+            // 32-bit builds: 8 pointers to a register.
+            _mm256_store_si256(pointers, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(base)), offsets));
+        }
         _mm256_store_si256(reinterpret_cast<__m256i*>(out.jitter + h * kGroup), Jitter(v));
     }
 }
@@ -372,7 +430,8 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
     // The next-row rows at twice the row offset.
     const uintptr_t farBias =
         reinterpret_cast<uintptr_t>(kT.far.data()) - 2 * reinterpret_cast<uintptr_t>(kT.near.data());
-    const auto* levelBytes = reinterpret_cast<const uint8_t*>(tables.levels);
+    LevelBytes levelBytes;
+    PackLevels(tables.levels, levelBytes);
     BitWriter bits(run.destination, run.bitOffset);
     const uint8_t* source = run.source;
     const auto blockPixels = [&](uint32_t b) {
