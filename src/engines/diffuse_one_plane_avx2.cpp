@@ -64,22 +64,22 @@ static_assert(sizeof(NearRow) == kGrayDotRow);
 
 // A kernel form's next-row shares, padded: taps, own cell (offset 0) and
 // carry (offset 1); in halves for a set with half weights (the product is then
-// halved, as the reference does), else whole. Found at twice the row offset.
-struct alignas(64) FarRow {
-    int32_t share[kFarCount];
-    int32_t padding[2 * kGrayDotRow / 4 - kFarCount];
-};
-static_assert(sizeof(FarRow) == 2 * kGrayDotRow);
+// halved, as the reference does), else whole. The rows follow each other at
+// the current-row rows' stride, overlapping where both are zero padding, so
+// a pixel finds its next-row row a fixed distance after its current-row row.
+constexpr int32_t kFarStride = kGrayDotRow / 4;
+constexpr int32_t kFarFirstShare = kGroup - 1;  // where the furthest tap of the widest set lands
 
 template <std::size_t N>
 struct FrameTables {
     std::array<NearRow, 2 * kKernelRows> near{};  // without a dot, then with one, per form
-    std::array<FarRow, 2 * kKernelRows> far{};
+    alignas(64) int32_t far[2 * kKernelRows * kFarStride + kFarCount - kFarStride] = {};
     bool hasHalves = false;
     int32_t halfFrom = 0, halfTo = 0;  // the current-row e >> 1 span, in every form that has one
     int32_t nearLast = 0;              // the furthest offset with a current-row difference
     int32_t farReach = 0;              // the furthest left tap
 };
+constexpr uintptr_t kFarDistance = sizeof(std::array<NearRow, 2 * kKernelRows>);
 
 template <std::size_t N>
 constexpr FrameTables<N> MakeFrameTables(const SetTables<N>& shared, const std::array<KernelForms, N>& set) {
@@ -109,14 +109,16 @@ constexpr FrameTables<N> MakeFrameTables(const SetTables<N>& shared, const std::
         }
         near.second = row.second;
         near.halfMask = row.halfLane[0] != 0 ? -1 : 0;
-        FarRow far{};
-        for (int32_t o = -t.farReach; o <= 1; ++o) {
-            const int32_t halves = o < 0 ? HalvesAt(k, o) : o == 0 ? k.centerHalves : k.carryHalves;
-            far.share[o - farFrom] = t.hasHalves ? halves : halves >> 1;
-        }
         for (int32_t dot = 0; dot < 2; ++dot) {
-            t.near[static_cast<std::size_t>(2 * form + dot)] = near;
-            t.far[static_cast<std::size_t>(2 * form + dot)] = far;
+            const int32_t r = 2 * form + dot;
+            t.near[static_cast<std::size_t>(r)] = near;
+            for (int32_t o = -t.farReach; o <= 1; ++o) {
+                const int32_t halves = o < 0 ? HalvesAt(k, o) : o == 0 ? k.centerHalves : k.carryHalves;
+                const int32_t at = o - farFrom;
+                // Only a row's own part holds shares: the overlaps stay zero.
+                if (at < kFarFirstShare || at >= kFarStride) throw "a next-row share outside its row's own part";
+                t.far[r * kFarStride + at] = t.hasHalves ? halves : halves >> 1;
+            }
         }
     }
     return t;
@@ -124,6 +126,8 @@ constexpr FrameTables<N> MakeFrameTables(const SetTables<N>& shared, const std::
 
 inline constexpr auto kStandardFrames = MakeFrameTables(kStandardTables, kStandardKernels);
 inline constexpr auto kFineFrames = MakeFrameTables(kFineTables, kFineKernels);
+static_assert(offsetof(FrameTables<kStandardKernelCount>, far) == kFarDistance &&
+              offsetof(FrameTables<kFineKernelCount>, far) == kFarDistance);
 
 // The registers of a frame pixel I's loads reach (from register 0 on), and
 // where in the padded rows each starts.
@@ -216,8 +220,7 @@ SONTRA52_INLINE_AVX2 void AddNearLane(Frames& f, __m256i half) {
 }
 
 template <const auto& kT, int32_t G, int32_t I>
-SONTRA52_PIXEL_AVX2 void Pixel(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
-                               uintptr_t farBias) {
+SONTRA52_PIXEL_AVX2 void Pixel(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows) {
     using R = PixelReach<kT, I>;
     constexpr int32_t p = G * kGroup + I;
     const NearRow* row;
@@ -226,8 +229,8 @@ SONTRA52_PIXEL_AVX2 void Pixel(Chain& ch, Frames& f, BlockSlot& slot, const int3
     const __m256i error = _mm256_set1_epi32(e);
     AddNear<kT, G, I>(f, error, row->diff, std::make_integer_sequence<int32_t, R::kNearLast + 1>{});
     ch.second = static_cast<uint32_t>(_mm256_extract_epi32(f.near[Reg<G>(0)], I));
-    const auto* far = reinterpret_cast<const FarRow*>(farBias + 2 * reinterpret_cast<uintptr_t>(row));
-    AddFar<kT, G, I>(f, error, far->share, std::make_integer_sequence<int32_t, R::kFarLast + 1>{});
+    const auto* far = reinterpret_cast<const int32_t*>(reinterpret_cast<uintptr_t>(row) + kFarDistance);
+    AddFar<kT, G, I>(f, error, far, std::make_integer_sequence<int32_t, R::kFarLast + 1>{});
     if constexpr (kT.hasHalves) {
         const __m256i half = _mm256_and_si256(_mm256_srai_epi32(error, 1), _mm256_set1_epi32(row->halfMask));
         static_assert(kT.halfFrom > kNearFirst, "the e >> 1 span starts past the lane the pixel reads");
@@ -252,9 +255,9 @@ SONTRA52_INLINE_AVX2 void WriteFar(int32_t* line, int64_t first, int64_t start, 
 // group then writes its first next-row register and moves both frames on.
 template <const auto& kT, int32_t G, bool kFull, int32_t... I>
 SONTRA52_INLINE_AVX2 void GroupOf(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
-                                  uintptr_t farBias, int32_t m, int32_t* line, int64_t groupFirst, int64_t start,
+                                  int32_t m, int32_t* line, int64_t groupFirst, int64_t start,
                                   std::integer_sequence<int32_t, I...>) {
-    ((kFull || I < m ? Pixel<kT, G, I>(ch, f, slot, cells, rows, farBias) : void()), ...);
+    ((kFull || I < m ? Pixel<kT, G, I>(ch, f, slot, cells, rows) : void()), ...);
     if constexpr (kFull) {
         constexpr auto first = static_cast<std::size_t>(G % kFrame);
         WriteFar(line, groupFirst - kT.farReach, start, f.far[first]);
@@ -266,13 +269,13 @@ SONTRA52_INLINE_AVX2 void GroupOf(Chain& ch, Frames& f, BlockSlot& slot, const i
 // Group G of a block of n pixels, if it has any.
 template <const auto& kT, int32_t G>
 SONTRA52_INLINE_AVX2 void GroupIn(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
-                                  uintptr_t farBias, int32_t n, int32_t* line, int64_t blockFirst, int64_t start) {
+                                  int32_t n, int32_t* line, int64_t blockFirst, int64_t start) {
     const int32_t m = n - G * kGroup;
     if (m >= kGroup) {
-        GroupOf<kT, G, true>(ch, f, slot, cells, rows, farBias, m, line, blockFirst + G * kGroup, start,
+        GroupOf<kT, G, true>(ch, f, slot, cells, rows, m, line, blockFirst + G * kGroup, start,
                              std::make_integer_sequence<int32_t, kGroup>{});
     } else if (m > 0) {
-        GroupOf<kT, G, false>(ch, f, slot, cells, rows, farBias, m, line, blockFirst + G * kGroup, start,
+        GroupOf<kT, G, false>(ch, f, slot, cells, rows, m, line, blockFirst + G * kGroup, start,
                               std::make_integer_sequence<int32_t, kGroup>{});
     }
 }
@@ -280,9 +283,9 @@ SONTRA52_INLINE_AVX2 void GroupIn(Chain& ch, Frames& f, BlockSlot& slot, const i
 // The pixels of a whole block.
 template <const auto& kT, int32_t... G>
 SONTRA52_INLINE_AVX2 void FullBlock(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
-                                    uintptr_t farBias, int32_t* line, int64_t blockFirst, int64_t start,
+                                    int32_t* line, int64_t blockFirst, int64_t start,
                                     std::integer_sequence<int32_t, G...>) {
-    (GroupOf<kT, G, true>(ch, f, slot, cells, rows, farBias, kGroup, line, blockFirst + G * kGroup, start,
+    (GroupOf<kT, G, true>(ch, f, slot, cells, rows, kGroup, line, blockFirst + G * kGroup, start,
                           std::make_integer_sequence<int32_t, kGroup>{}),
      ...);
 }
@@ -297,10 +300,10 @@ struct State {
 
 template <const auto& kT, int32_t... G>
 SONTRA52_TARGET_AVX2 __attribute__((noinline)) State ShortBlock(State s, BlockSlot& slot, const int32_t* cells,
-                                                                const char* rows, uintptr_t farBias, int32_t n,
-                                                                int32_t* line, int64_t blockFirst, int64_t start,
+                                                                const char* rows, int32_t n, int32_t* line,
+                                                                int64_t blockFirst, int64_t start,
                                                                 std::integer_sequence<int32_t, G...>) {
-    (GroupIn<kT, G>(s.ch, s.f, slot, cells, rows, farBias, n, line, blockFirst, start), ...);
+    (GroupIn<kT, G>(s.ch, s.f, slot, cells, rows, n, line, blockFirst, start), ...);
     return s;
 }
 
@@ -427,9 +430,6 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
     const uint32_t columnMask = static_cast<uint32_t>(tables.matrixWidth) - 1;
     const GrayStep* const steps = &tables.grayStep[rule][0][0];
     const auto* rows = reinterpret_cast<const char*>(kT.near.data());
-    // The next-row rows at twice the row offset.
-    const uintptr_t farBias =
-        reinterpret_cast<uintptr_t>(kT.far.data()) - 2 * reinterpret_cast<uintptr_t>(kT.near.data());
     LevelBytes levelBytes;
     PackLevels(tables.levels, levelBytes);
     BitWriter bits(run.destination, run.bitOffset);
@@ -460,10 +460,9 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
             for (int32_t i = n; i < kRunBlock; ++i) slot.row[i] = 0;
         }
         if (n == kRunBlock) {
-            FullBlock<kT>(ch, f, slot, line + b, rows, farBias, line, b, start,
-                          std::make_integer_sequence<int32_t, kFrame>{});
+            FullBlock<kT>(ch, f, slot, line + b, rows, line, b, start, std::make_integer_sequence<int32_t, kFrame>{});
         } else {
-            const State after = ShortBlock<kT>(State{ch, f}, slot, line + b, rows, farBias, n, line, b, start,
+            const State after = ShortBlock<kT>(State{ch, f}, slot, line + b, rows, n, line, b, start,
                                                std::make_integer_sequence<int32_t, kFrame>{});
             ch = after.ch;
             f = after.f;
