@@ -340,13 +340,17 @@ SONTRA52_TARGET_AVX2 void PackLevels(const int16_t* levels, LevelBytes& out) {
 // taking the entry of its own 16 (the saturated index of any other has its
 // top bit set, which shuffles in zero).
 SONTRA52_INLINE_AVX2 __m256i LookUpLevels(const LevelBytes& t, __m256i bytes) {
+    const __m256i top = _mm256_set1_epi8(0x70), sixteen = _mm256_set1_epi8(16);
     __m256i levels = _mm256_setzero_si256();
     __m256i index = bytes;
     for (int32_t k = 0; k < 16; ++k) {
         const __m256i table =
             _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.of + 16 * k)));
-        levels = _mm256_or_si256(levels, _mm256_shuffle_epi8(table, _mm256_adds_epu8(index, _mm256_set1_epi8(0x70))));
-        index = _mm256_sub_epi8(index, _mm256_set1_epi8(16));
+        levels = _mm256_or_si256(levels, _mm256_shuffle_epi8(table, _mm256_adds_epu8(index, top)));
+        index = _mm256_sub_epi8(index, sixteen);
+        // One subtraction per step: left alone, the compiler builds each
+        // step's offset as a constant of its own, three instructions each.
+        asm("" : "+x"(index));
     }
     return levels;
 }
