@@ -168,6 +168,20 @@ struct Chain {
 
 struct Frames {
     __m256i near[kFrame], far[kFrame];
+    __m256i halves;  // lane i: the e >> 1 share of the group's pixel i (sets with half weights)
+};
+
+// Where a pixel's e >> 1 shares start and stop in the current-row frame:
+// lane i + kStart and i + kStop for pixel i. A start in the first register is
+// read within the group, so it is added at once; the rest wait for the group's
+// end and go in by one permute per register.
+template <const auto& kT>
+struct HalfLanes {
+    static constexpr int32_t kStart = kT.halfFrom - kNearFirst, kStop = kT.halfTo + 1 - kNearFirst;
+    static_assert(!kT.hasHalves ||
+                      (kStart > 0 && kStart < kGroup && kStop >= kGroup && kStop + kGroup - 1 < kFrame * kGroup),
+                  "the e >> 1 span starts in the first register and ends in later ones");
+    static constexpr bool AtOnce(int32_t i) { return i + kStart < kGroup; }
 };
 
 // What a block keeps (see the AVX-512 path): per pixel its GrayStep and
@@ -233,9 +247,8 @@ SONTRA52_PIXEL_AVX2 void Pixel(Chain& ch, Frames& f, BlockSlot& slot, const int3
     AddFar<kT, G, I>(f, error, far, std::make_integer_sequence<int32_t, R::kFarLast + 1>{});
     if constexpr (kT.hasHalves) {
         const __m256i half = _mm256_and_si256(_mm256_srai_epi32(error, 1), _mm256_set1_epi32(row->halfMask));
-        static_assert(kT.halfFrom > kNearFirst, "the e >> 1 span starts past the lane the pixel reads");
-        AddNearLane<G, I + kT.halfFrom - kNearFirst, false>(f, half);
-        AddNearLane<G, I + kT.halfTo + 1 - kNearFirst, true>(f, half);
+        if constexpr (HalfLanes<kT>::AtOnce(I)) AddNearLane<G, I + HalfLanes<kT>::kStart, false>(f, half);
+        f.halves = I == 0 ? half : _mm256_blend_epi32(f.halves, half, 1 << I);
     }
 }
 
@@ -251,6 +264,47 @@ SONTRA52_INLINE_AVX2 void WriteFar(int32_t* line, int64_t first, int64_t start, 
     _mm256_storeu_si256(cells, shares);
 }
 
+// Lane l of a register takes pixel l - shift of the group, from pixel
+// `from` on: a permute and a mask.
+struct LaneMoves {
+    alignas(32) int32_t index[kGroup];
+    alignas(32) int32_t keep[kGroup];
+};
+
+constexpr LaneMoves MakeLaneMoves(int32_t shift, int32_t from) {
+    LaneMoves t{};
+    for (int32_t l = 0; l < kGroup; ++l) {
+        const int32_t i = l - shift;
+        t.index[l] = i >= 0 && i < kGroup ? i : 0;
+        t.keep[l] = i >= from && i < kGroup ? -1 : 0;
+    }
+    return t;
+}
+
+// Adds to (or takes from) register J the group's e >> 1 that land there:
+// pixel i's at lane i + kShift - 8J, for the pixels kFrom on.
+template <int32_t G, int32_t J, int32_t kShift, int32_t kFrom, bool kTakeOff>
+SONTRA52_INLINE_AVX2 void AddHalvesToRegister(Frames& f) {
+    constexpr int32_t shift = kShift - kGroup * J;
+    if constexpr (shift > -kGroup && shift < kGroup) {
+        static constexpr LaneMoves kLanes = MakeLaneMoves(shift, kFrom);
+        const __m256i moved = _mm256_and_si256(
+            _mm256_permutevar8x32_epi32(f.halves, _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanes.index))),
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanes.keep)));
+        __m256i& r = f.near[Reg<G>(J)];
+        r = kTakeOff ? _mm256_sub_epi32(r, moved) : _mm256_add_epi32(r, moved);
+    }
+}
+
+// At a group's end, the e >> 1 changes not added at once.
+template <const auto& kT, int32_t G, int32_t... J>
+SONTRA52_INLINE_AVX2 void AddGroupHalves(Frames& f, std::integer_sequence<int32_t, J...>) {
+    using H = HalfLanes<kT>;
+    constexpr int32_t firstLate = kGroup - H::kStart;  // the first pixel whose start waits
+    (AddHalvesToRegister<G, J, H::kStart, firstLate, false>(f), ...);
+    (AddHalvesToRegister<G, J, H::kStop, 0, true>(f), ...);
+}
+
 // The pixels of group G of a block (the first m when not kFull); a full
 // group then writes its first next-row register and moves both frames on.
 template <const auto& kT, int32_t G, bool kFull, int32_t... I>
@@ -259,6 +313,7 @@ SONTRA52_INLINE_AVX2 void GroupOf(Chain& ch, Frames& f, BlockSlot& slot, const i
                                   std::integer_sequence<int32_t, I...>) {
     ((kFull || I < m ? Pixel<kT, G, I>(ch, f, slot, cells, rows) : void()), ...);
     if constexpr (kFull) {
+        if constexpr (kT.hasHalves) AddGroupHalves<kT, G>(f, std::make_integer_sequence<int32_t, kFrame>{});
         constexpr auto first = static_cast<std::size_t>(G % kFrame);
         WriteFar(line, groupFirst - kT.farReach, start, f.far[first]);
         f.far[first] = _mm256_setzero_si256();
@@ -445,6 +500,7 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
     Chain ch{line[start], 0, 0};
     Frames f;
     for (int32_t j = 0; j < kFrame; ++j) f.near[j] = f.far[j] = _mm256_setzero_si256();
+    f.halves = _mm256_setzero_si256();
     BlockSlot slots[kSlots];
     if (start < end) {
         PrepareBlock<kStep>(steps, levelBytes, source, blockPixels(start), matrix.value + (start & columnMask),
@@ -495,6 +551,15 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
     for (int32_t j = 0; j < kFrame; ++j) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(nearLanes + j * kGroup), f.near[(j + turn) % kFrame]);
         _mm256_store_si256(reinterpret_cast<__m256i*>(farLanes + j * kGroup), f.far[(j + turn) % kFrame]);
+    }
+    if constexpr (kT.hasHalves) {
+        // The e >> 1 changes the group in progress has not added yet.
+        alignas(32) int32_t halves[kGroup];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(halves), f.halves);
+        for (int32_t i = 0; i < done; ++i) {
+            if (!HalfLanes<kT>::AtOnce(i)) nearLanes[i + HalfLanes<kT>::kStart] += halves[i];
+            nearLanes[i + HalfLanes<kT>::kStop] -= halves[i];
+        }
     }
     // The next-row cells not yet written, up to the end; the cell at the end is not the run's.
     for (int64_t c = groupFirst - kT.farReach; c < int64_t{end}; ++c) {

@@ -209,7 +209,9 @@ TEST(SixPlaneDiffusionFastPaths, DecideAsTheReferenceAtEveryThreshold) {
 // writes the next row in windows of 16 cells 32 pixels behind, the AVX2 path
 // in groups of 8 pixels with frames of 32 cells: runs that end just before, on
 // and after those edges, each followed by a run of the same row that starts
-// where it ended, on each level that has such a path.
+// where it ended, on each level that has such a path. Once more with every
+// dot taking the set's widest kernel (at 1440 the one with half weights),
+// which random kernel levels give only now and then.
 class OnePlaneDiffusionFastPath : public ::testing::TestWithParam<CodePath> {};
 
 TEST_P(OnePlaneDiffusionFastPath, RunsEndingAroundBlockEdgesGiveTheReference) {
@@ -219,9 +221,11 @@ TEST_P(OnePlaneDiffusionFastPath, RunsEndingAroundBlockEdgesGiveTheReference) {
                                 47, 48, 49, 63, 64, 65, 127, 128, 129, 161, 255, 256, 257};
     std::mt19937 random(16);
     for (const DiffusionCase& c : {kCases[0], kCases[1]}) {
-        for (int32_t inputStep : {0, 1, -1}) {
-            SCOPED_TRACE(c.name + " inputStep " + std::to_string(inputStep));
+        for (const auto& [inputStep, widest] : {std::pair{0, false}, {1, false}, {-1, false}, {0, true}, {-1, true}}) {
+            SCOPED_TRACE(c.name + " inputStep " + std::to_string(inputStep) + (widest ? " widest kernels" : ""));
             EngineFixture reference = RandomFixture(c, inputStep, random);
+            if (widest)
+                std::fill(std::begin(reference.instance.kernelLevels), std::end(reference.instance.kernelLevels), 255);
             EngineFixture fast = reference;
             BuildEngineTables(&reference.instance);
             BuildEngineTables(&fast.instance);
