@@ -240,7 +240,8 @@ SONTRA52_PIXEL_AVX2 void Pixel(Chain& ch, Frames& f, BlockSlot& slot, const int3
     const NearRow* row;
     int32_t e;
     ScalarStep(ch, *slot.step[p], slot.jitter[p], cells[p + 1], rows, slot.error[p], slot.row[p], e, row);
-    const __m256i error = _mm256_set1_epi32(e);
+    // From the stored error: a broadcast from memory is a load alone.
+    const __m256i error = _mm256_set1_epi32(slot.error[p]);
     AddNear<kT, G, I>(f, error, row->diff, std::make_integer_sequence<int32_t, R::kNearLast + 1>{});
     ch.second = static_cast<uint32_t>(_mm256_extract_epi32(f.near[Reg<G>(0)], I));
     const auto* far = reinterpret_cast<const int32_t*>(reinterpret_cast<uintptr_t>(row) + kFarDistance);
@@ -437,7 +438,7 @@ SONTRA52_INLINE_AVX2 __m256i SourceBytesOf(const uint8_t* source, int32_t n) {
 
 // GrayStep pointers and jitter of the n pixels of a block.
 template <int32_t kStep>
-SONTRA52_TARGET_AVX2 void PrepareBlock(const GrayStep* steps, const LevelBytes& levelBytes, const uint8_t* source,
+SONTRA52_INLINE_AVX2 void PrepareBlock(const GrayStep* steps, const LevelBytes& levelBytes, const uint8_t* source,
                                        int32_t n, const int32_t* matrix, BlockSlot& out) {
     alignas(32) uint8_t levels[kRunBlock];
     _mm256_store_si256(reinterpret_cast<__m256i*>(levels), LookUpLevels(levelBytes, SourceBytesOf<kStep>(source, n)));
