@@ -548,7 +548,8 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
     const auto done = static_cast<int32_t>(run.count % kGroup);
     const auto turn = static_cast<int32_t>(run.count / kGroup % kFrame);
     const int64_t groupFirst = int64_t{end} - done;
-    alignas(32) int32_t nearLanes[kFrame * kGroup], farLanes[kFrame * kGroup];
+    alignas(32) uint32_t nearLanes[kFrame * kGroup];
+    alignas(32) int32_t farLanes[kFrame * kGroup];
     for (int32_t j = 0; j < kFrame; ++j) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(nearLanes + j * kGroup), f.near[(j + turn) % kFrame]);
         _mm256_store_si256(reinterpret_cast<__m256i*>(farLanes + j * kGroup), f.far[(j + turn) % kFrame]);
@@ -558,8 +559,8 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
         alignas(32) int32_t halves[kGroup];
         _mm256_store_si256(reinterpret_cast<__m256i*>(halves), f.halves);
         for (int32_t i = 0; i < done; ++i) {
-            if (!HalfLanes<kT>::AtOnce(i)) nearLanes[i + HalfLanes<kT>::kStart] += halves[i];
-            nearLanes[i + HalfLanes<kT>::kStop] -= halves[i];
+            if (!HalfLanes<kT>::AtOnce(i)) nearLanes[i + HalfLanes<kT>::kStart] += static_cast<uint32_t>(halves[i]);
+            nearLanes[i + HalfLanes<kT>::kStop] -= static_cast<uint32_t>(halves[i]);
         }
     }
     // The next-row cells not yet written, up to the end; the cell at the end is not the run's.
@@ -569,15 +570,9 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
                       ? static_cast<int32_t>(static_cast<uint32_t>(line[c]) + static_cast<uint32_t>(share))
                       : share;
     }
-    // The current-row shares past the end stay in the line, where a later run
-    // of the row finds them: the cell at the end holds its value so far and
-    // the running sum up to it; the one after holds the running sum ahead.
-    line[end] = ch.cell;
-    uint32_t total = ch.ahead;
-    for (int32_t k = 1; k <= kKernelReachRight; ++k) {
-        line[end + k] = static_cast<int32_t>(static_cast<uint32_t>(line[end + k]) + total);
-        total += k == 1 ? ch.second : static_cast<uint32_t>(nearLanes[done + k - 2]);
-    }
+    // The current-row shares past the end stay in the line; lane `done` is
+    // the cell after next.
+    LeaveCurrentRow(line, end, ch, nearLanes + done);
     bits.Finish();
 }
 
