@@ -8,15 +8,16 @@
 // group of 8 pixels and move on by a whole register after it (a renaming,
 // no shuffle):
 // - current row, as differences: lane L is the cell 3 + L past the group's
-//   first pixel; pixel i adds its kernel's differences for offsets 3..18 from
+//   first pixel; pixel i adds its kernel's differences for offsets 3.. from
 //   lane i on, by unaligned loads from a row padded with zeros, and reads the
 //   difference of its cell + 3 from lane i;
-// - next row, as the shares themselves: lane L is the cell L - 23 before the
-//   group's first pixel, so each pixel adds its left taps, its own cell and
-//   the carry in one pass of loads and multiplies, and the first register is
-//   complete after the group and stored.
-// Shares of e >> 1 (the 1440 set's half weights) are one fixed pattern in the
-// kernels that have any, added by masks.
+// - next row, as the shares themselves: lane L is the cell reach - L before
+//   the group's first pixel (reach: the set's furthest left tap), so each
+//   pixel adds its left taps, its own cell and the carry by the same loads and
+//   multiplies, and the first register is complete after the group and stored.
+// The 1440 set's half weights: its next-row shares are multiplied in halves
+// and halved, as the reference computes them; its current-row e >> 1 span is
+// one pattern in every kernel that has one, gathered per group.
 #include "engines/fast_paths.h"
 #include "engines/simd_support.h"
 
