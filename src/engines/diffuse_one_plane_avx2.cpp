@@ -417,9 +417,10 @@ SONTRA52_INLINE_AVX2 __m256i LookUpLevels(const LevelBytes& t, __m256i bytes) {
 // them out; reads only the run's bytes.
 template <int32_t kStep>
 SONTRA52_INLINE_AVX2 __m256i SourceBytesOf(const uint8_t* source, int32_t n) {
-    alignas(32) uint8_t rest[2 * kRunBlock] = {};
-    const int32_t bytes = SourceBytes(kStep, n) + (kStep == 1 ? n % 2 : 0);
+    alignas(32) uint8_t rest[2 * kRunBlock];
     if (n < kRunBlock) {
+        const int32_t bytes = SourceBytes(kStep, n) + (kStep == 1 ? n % 2 : 0);
+        __builtin_memset(rest, 0, sizeof rest);
         __builtin_memcpy(rest, source, static_cast<std::size_t>(bytes));
         source = rest;
     }
