@@ -33,78 +33,17 @@
 #include <cstddef>
 #include <utility>
 
+#include "engines/diffuse_one_plane_chain.h"
+#include "engines/diffuse_one_plane_kernel_rows.h"
 #include "engines/diffuse_one_plane_steps.h"
 #include "engines/diffusion_jitter.h"
 #include "engines/error_line.h"
 #include "engines/kernel_spans.h"
 
-// Sanitizer builds: see Diffuse and ScalarStep. GCC names them by macros,
-// clang by __has_feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SONTRA52_INSTRUMENTED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SONTRA52_INSTRUMENTED 1
-#endif
-#endif
-#ifndef SONTRA52_INSTRUMENTED
-#define SONTRA52_INSTRUMENTED 0
-#endif
-
 namespace sontra52 {
 namespace {
 
-constexpr int32_t kBlock = 16;
-constexpr int32_t kKernelRows = kGrayZeroKernel + 1;
-constexpr int32_t kNearFirst = 3;                   // the sliding register's first offset
-constexpr int32_t kFarFirst = kNearFirst + kBlock;  // the first offset past it
-
-// A share is (e x halves) >> 1 = (halves >> 1) x e + (halves & 1) x (e >> 1):
-// a part in e and a part in e >> 1, both exact, so both can be summed apart.
-constexpr int32_t WholePart(const Kernel& k, int32_t offset) { return HalvesAt(k, offset) >> 1; }
-constexpr int32_t HalfPart(const Kernel& k, int32_t offset) { return HalvesAt(k, offset) & 1; }
-
-// The e >> 1 parts of the current-row shares are one span of weight 1 (in
-// the kernels that have any), so a pixel adds e >> 1 at the span's first cell
-// and takes it off one past its last. Those two changes are far enough ahead
-// to be gathered for a group of pixels and added to the sliding register in
-// one step per group, instead of two multiplies per pixel.
-constexpr int32_t kHalfGroup = 4;
-
-// The current-row differences of one kernel form (the empty kernel is all zero).
-struct alignas(64) KernelRow {
-    int32_t near[kBlock];  // offsets 3..18: change of the e part from offset - 1
-    int32_t second;        // offset 2: change of the e part
-    // Per place in a group, the lane a pixel of this form puts its e >> 1 in
-    // (none when the form has no e >> 1 part).
-    __mmask16 halfLane[kHalfGroup];
-    // Rows are found by the row offset the GrayStep gives.
-    uint8_t padding[kGrayDotRow - (kBlock + 1) * 4 - kHalfGroup * 2];
-};
-static_assert(sizeof(KernelRow) == kGrayDotRow);
-static_assert(kKernelReachRight < kFarFirst + kBlock - 1, "every current-row share fits the sliding register");
-static_assert(sizeof(GrayStep) == 32, "a pixel's step is found as level x 64 + parity x 32");
-
-// Every column where some kernel's left side changes its weight (offset 0
-// closes every side), with the change per kernel, and the pixel's own cell
-// and carry per kernel.
-struct NextRowTables {
-    int32_t count = 0;
-    std::array<int32_t, kKernelReachLeft + 1> offset{};
-    std::array<bool, kKernelReachLeft + 1> hasHalf{};
-    std::array<std::array<int32_t, kBlock>, kKernelReachLeft + 1> whole{}, half{};
-    std::array<int32_t, kBlock> centerWhole{}, centerHalf{}, carryWhole{}, carryHalf{};
-};
-
-template <std::size_t N>
-struct SetTables {
-    std::array<KernelRow, 2 * kKernelRows> rows{};  // without a dot, then with one, per form
-    NextRowTables next{};
-    bool hasHalves = false;  // some share is (e >> 1): the set needs the e >> 1 parts
-    // The span of the current-row e >> 1 parts, when a form has one.
-    bool hasHalfSpan = false;
-    int32_t halfFrom = 0, halfTo = 0;
-};
+using namespace one_plane;
 
 // Where a group's e >> 1 parts are added: after the group's last pixel, the
 // sliding register's lane 0 is the cell kNearFirst past the next pixel. The
@@ -122,92 +61,6 @@ struct HalfSpanLanes {
                   "the span's end fits the register");
     static_assert(kDelay <= 2, "two earlier groups are kept");
 };
-
-template <std::size_t N>
-constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
-    static_assert(2 * N == kGrayZeroKernel);
-    SetTables<N> t{};
-    for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
-        const Kernel& k = set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)];
-        KernelRow& row = t.rows[static_cast<std::size_t>(2 * form)];
-        // Offsets 1 and 2 are carried in scalars in e alone; the e part ends by 18.
-        if (HalfPart(k, 1) != 0 || HalfPart(k, 2) != 0) throw "offsets 1 and 2 must have whole weights";
-        row.second = WholePart(k, 2) - WholePart(k, 1);
-        int32_t halfFrom = 0, halfTo = 0;
-        for (int32_t o = kNearFirst; o < kFarFirst + kBlock; ++o) {
-            const int32_t whole = WholePart(k, o) - WholePart(k, o - 1);
-            const int32_t half = HalfPart(k, o) - HalfPart(k, o - 1);
-            if (o < kFarFirst) {
-                row.near[static_cast<std::size_t>(o - kNearFirst)] = whole;
-            } else if (whole != 0) {
-                throw "the e part of the current-row shares reaches too far";
-            }
-            if (half == 1) {
-                if (halfFrom != 0) throw "the e >> 1 parts must be one span";
-                halfFrom = o;
-            } else if (half == -1) {
-                halfTo = o - 1;
-            }
-        }
-        if (halfFrom != 0) {
-            if (t.hasHalfSpan && (halfFrom != t.halfFrom || halfTo != t.halfTo))
-                throw "every form's e >> 1 span must be the same";
-            t.hasHalfSpan = t.hasHalves = true;
-            t.halfFrom = halfFrom;
-            t.halfTo = halfTo;
-            for (int32_t m = 0; m < kHalfGroup; ++m)
-                row.halfLane[static_cast<std::size_t>(m)] = static_cast<__mmask16>(1u << m);
-        }
-        t.rows[static_cast<std::size_t>(2 * form + 1)] = row;
-        t.next.centerWhole[static_cast<std::size_t>(form)] = k.centerHalves >> 1;
-        t.next.centerHalf[static_cast<std::size_t>(form)] = k.centerHalves & 1;
-        t.next.carryWhole[static_cast<std::size_t>(form)] = k.carryHalves >> 1;
-        t.next.carryHalf[static_cast<std::size_t>(form)] = k.carryHalves & 1;
-        t.hasHalves = t.hasHalves || ((k.centerHalves | k.carryHalves) & 1) != 0;
-    }
-    // The left side's shares as functions of the offset, closed at offset 0.
-    const auto leftWhole = [&](int32_t form, int32_t o) {
-        return o >= 0 ? 0 : WholePart(set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)], o);
-    };
-    const auto leftHalf = [&](int32_t form, int32_t o) {
-        return o >= 0 ? 0 : HalfPart(set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)], o);
-    };
-    for (int32_t o = -kKernelReachLeft; o <= 0; ++o) {
-        std::array<int32_t, kBlock> whole{}, half{};
-        bool any = false, anyHalf = false;
-        for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
-            whole[static_cast<std::size_t>(form)] = leftWhole(form, o) - leftWhole(form, o - 1);
-            half[static_cast<std::size_t>(form)] = leftHalf(form, o) - leftHalf(form, o - 1);
-            any = any || whole[static_cast<std::size_t>(form)] != 0 || half[static_cast<std::size_t>(form)] != 0;
-            anyHalf = anyHalf || half[static_cast<std::size_t>(form)] != 0;
-        }
-        if (!any) continue;
-        const auto j = static_cast<std::size_t>(t.next.count++);
-        t.next.offset[j] = o;
-        t.next.whole[j] = whole;
-        t.next.half[j] = half;
-        t.next.hasHalf[j] = anyHalf;
-        t.hasHalves = t.hasHalves || anyHalf;
-    }
-    return t;
-}
-
-inline constexpr auto kStandardTables = MakeSetTables(kStandardKernels);
-inline constexpr auto kFineTables = MakeSetTables(kFineKernels);
-// The next-row tables as objects of their own: a template argument may not
-// name a member of another object on every compiler.
-inline constexpr NextRowTables kStandardNextRow = kStandardTables.next;
-inline constexpr NextRowTables kFineNextRow = kFineTables.next;
-
-template <const auto& kSet>
-constexpr const NextRowTables& NextRowTablesOf() {
-    static_assert(&kSet == &kStandardTables || &kSet == &kFineTables);
-    if constexpr (&kSet == &kStandardTables) {
-        return kStandardNextRow;
-    } else {
-        return kFineNextRow;
-    }
-}
 
 // A window of next-row cells reads the errors and kernels of pixels from its
 // first cell - 1 to its first cell + 36: three blocks, the window's first
@@ -317,44 +170,6 @@ struct NextRowWindow {
     }
 };
 
-// The run's bits, first pixel in the most significant bit, after the kept top
-// bits of the first byte.
-class BitWriter {
-public:
-    BitWriter(uint8_t* out, int32_t bitOffset)
-        : out_(out), bits_(bitOffset == 0 ? 0u : *out >> (8 - bitOffset)), count_(bitOffset) {}
-
-    // 32 bits, the first in bit 31: four whole bytes, whatever the offset.
-    void PutWord(uint32_t value) {
-        bits_ = (bits_ << 32) | value;
-        const auto bytes = static_cast<uint32_t>(bits_ >> count_);
-        const uint32_t bigEndian = __builtin_bswap32(bytes);
-        __builtin_memcpy(out_, &bigEndian, 4);
-        out_ += 4;
-    }
-
-    // n <= 16 bits, the first in bit n - 1.
-    void Put(uint32_t value, int32_t n) {
-        bits_ = (bits_ << n) | value;
-        count_ += n;
-        // Three bytes at most (fewer than 8 bits were pending); no loop, so no vector code.
-        for (int32_t k = 0; k < 3; ++k) {
-            if (count_ < 8) break;
-            count_ -= 8;
-            *out_++ = static_cast<uint8_t>(bits_ >> count_);
-        }
-    }
-
-    void Finish() {
-        if (count_ > 0) *out_ = static_cast<uint8_t>(bits_ << (8 - count_));
-    }
-
-private:
-    uint8_t* out_;
-    uint64_t bits_;
-    int32_t count_;
-};
-
 // The source bytes of n <= 32 pixels as 16-bit lanes, as the input step lays
 // them out; reads only the run's bytes.
 SONTRA52_TARGET_AVX512 inline __m512i SourceWords(const uint8_t* source, int32_t inputStep, int32_t n) {
@@ -367,10 +182,6 @@ SONTRA52_TARGET_AVX512 inline __m512i SourceWords(const uint8_t* source, int32_t
         return _mm512_min_epu16(_mm512_and_si512(both, _mm512_set1_epi16(0xFF)), _mm512_srli_epi16(both, 8));
     }
     return _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(static_cast<__mmask32>((uint64_t{1} << n) - 1), source));
-}
-
-int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
-    return inputStep == 1 ? pixels / 2 : inputStep == -1 ? 2 * pixels : pixels;
 }
 
 // The serial steps go in blocks of two windows' width, so that the work per
@@ -483,65 +294,6 @@ struct Chain {
     __m512i near;
     __m512i halves, lastHalves, olderHalves;
 };
-
-// The scalar part of a pixel's step, written out so that the chain from cell
-// to cell stays in registers (the compiler, short of registers in the
-// unrolled blocks, would rather keep something else): from the cell, whether
-// the pixel gets a dot (its error reaches the threshold), its error and
-// kernel by conditional moves (the dot follows the image, a branch on it
-// would miss a third of the time), the next cell (its value so far, the
-// running sum ahead, and this pixel's share), and the running sum one cell
-// on (with the difference of the cell after next: `second` plus this pixel's
-// change there).
-inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, const int32_t& nextCell, const char* rows,
-                       int32_t& errorOut, int32_t& rowOut, int32_t& e, const KernelRow*& row) {
-#if defined(__x86_64__) && defined(__OPTIMIZE__) && !SONTRA52_INSTRUMENTED
-    int32_t c, t, k;
-    asm("sarxl %[five], %[cell], %[c]\n\t"
-        "movl %[sThreshold], %[t]\n\t"
-        "addl %[jitter], %[t]\n\t"
-        "movl %[sNoDotLevel], %[e]\n\t"
-        "movl %[sNoDotShare], %[k]\n\t"
-        "movl %[sNoDotRow], %k[row]\n\t"
-        "cmpl %[t], %[c]\n\t"
-        "cmovgel %[sDotLevel], %[e]\n\t"
-        "cmovgel %[sDotShare], %[k]\n\t"
-        "cmovgel %[sDotRow], %k[row]\n\t"
-        "addl %[c], %[e]\n\t"
-        "imull %[e], %[k]\n\t"
-        "movl %[nextCell], %[cell]\n\t"
-        "addl %[ahead], %[cell]\n\t"
-        "addl %[k], %[cell]\n\t"
-        "addl %[k], %[ahead]\n\t"
-        "movl %[e], %[errorOut]\n\t"
-        "movl %k[row], %[rowOut]\n\t"
-        "add %[rows], %[row]\n\t"
-        "movl %c[secondOffset](%[row]), %[t]\n\t"
-        "imull %[e], %[t]\n\t"
-        "addl %[second], %[t]\n\t"
-        "addl %[t], %[ahead]"
-        : [cell] "+&r"(ch.cell), [ahead] "+&r"(ch.ahead), [e] "=&r"(e), [row] "=&r"(row), [c] "=&r"(c), [t] "=&r"(t),
-          [k] "=&r"(k), [errorOut] "=m"(errorOut), [rowOut] "=m"(rowOut)
-        : [second] "r"(ch.second), [rows] "r"(rows), [five] "r"(5), [jitter] "m"(jitter), [nextCell] "m"(nextCell),
-          [sThreshold] "m"(s.threshold), [sNoDotLevel] "m"(s.noDotLevel), [sDotLevel] "m"(s.dotLevel),
-          [sNoDotShare] "m"(s.nextShare[0]), [sDotShare] "m"(s.nextShare[1]), [sNoDotRow] "m"(s.kernelRow[0]),
-          [sDotRow] "m"(s.kernelRow[1]), [secondOffset] "i"(offsetof(KernelRow, second))
-        : "cc");
-#else
-    // 32-bit, unoptimised and instrumented builds have too few registers for the
-    // written-out step.
-    const int32_t c = ch.cell >> 5;
-    const bool hasDot = c >= s.threshold + jitter;
-    e = c + (hasDot ? s.dotLevel : s.noDotLevel);
-    const auto share = static_cast<uint32_t>((hasDot ? s.nextShare[1] : s.nextShare[0]) * e);
-    const int32_t rowOffset = hasDot ? s.kernelRow[1] : s.kernelRow[0];
-    ch.cell = static_cast<int32_t>(static_cast<uint32_t>(nextCell) + ch.ahead + share);
-    errorOut = e;
-    rowOut = rowOffset;
-    row = reinterpret_cast<const KernelRow*>(rows + rowOffset);
-    ch.ahead += share + ch.second + static_cast<uint32_t>(row->second * e);
-#endif
-}
 
 // Shifts lanes up by `lanes`, zeroes below.
 template <int32_t kLanes>
@@ -741,18 +493,11 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
         windowFirst += kBlock;
         ++windowHalf;
     }
-    // The current-row shares past the end stay in the line, where a later run
-    // of the row finds them. The cell at the end holds its value so far and
-    // the running sum up to it; the one after holds the running sum ahead.
+    // The current-row shares past the end stay in the line.
     alignas(64) uint32_t pending[2 * kBlock] = {};
     _mm512_store_si512(pending, ch.near);
     if constexpr (kSet.hasHalfSpan) AddPendingHalves<kSet>(ch, static_cast<int32_t>(run.count % kHalfGroup), pending);
-    line[end] = ch.cell;
-    uint32_t total = ch.ahead;
-    for (int32_t k = 1; k <= kKernelReachRight; ++k) {
-        line[end + k] = static_cast<int32_t>(static_cast<uint32_t>(line[end + k]) + total);
-        total += k == 1 ? ch.second : pending[k - 2];
-    }
+    LeaveCurrentRow(line, end, ch, pending);
     bits.Finish();
 }
 
