@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engines/diffusion_kernels.h"
 #include "engines/engine_tables.h"
 
 // Sanitizer builds: see Diffuse and ScalarStep. GCC names them by macros,
@@ -85,6 +86,20 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
 #endif
 }
 
+// The current-row shares past a run's end stay in the line, where a later run
+// of the row finds them. The cell at the end holds its value so far and the
+// running sum up to it; the one after holds the running sum ahead; from the
+// cell after next on, `pending[k]` is the difference of cell end + 3 + k.
+template <typename Chain>
+inline void LeaveCurrentRow(int32_t* line, uint32_t end, const Chain& ch, const uint32_t* pending) {
+    line[end] = ch.cell;
+    uint32_t total = ch.ahead;
+    for (int32_t k = 1; k <= kKernelReachRight; ++k) {
+        line[end + k] = static_cast<int32_t>(static_cast<uint32_t>(line[end + k]) + total);
+        total += k == 1 ? ch.second : pending[k - 2];
+    }
+}
+
 // The run's bits, first pixel in the most significant bit, after the kept top
 // bits of the first byte.
 class BitWriter {
@@ -123,7 +138,7 @@ private:
     int32_t count_;
 };
 
-int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
+inline int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
     return inputStep == 1 ? pixels / 2 : inputStep == -1 ? 2 * pixels : pixels;
 }
 

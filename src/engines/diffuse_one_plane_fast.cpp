@@ -511,18 +511,11 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
         windowFirst += kBlock;
         ++windowHalf;
     }
-    // The current-row shares past the end stay in the line, where a later run
-    // of the row finds them. The cell at the end holds its value so far and
-    // the running sum up to it; the one after holds the running sum ahead.
+    // The current-row shares past the end stay in the line.
     alignas(64) uint32_t pending[2 * kBlock] = {};
     _mm512_store_si512(pending, ch.near);
     if constexpr (kSet.hasHalfSpan) AddPendingHalves<kSet>(ch, static_cast<int32_t>(run.count % kHalfGroup), pending);
-    line[end] = ch.cell;
-    uint32_t total = ch.ahead;
-    for (int32_t k = 1; k <= kKernelReachRight; ++k) {
-        line[end + k] = static_cast<int32_t>(static_cast<uint32_t>(line[end + k]) + total);
-        total += k == 1 ? ch.second : pending[k - 2];
-    }
+    LeaveCurrentRow(line, end, ch, pending);
     bits.Finish();
 }
 

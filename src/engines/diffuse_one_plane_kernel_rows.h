@@ -141,12 +141,15 @@ constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
     return t;
 }
 
-inline constexpr auto kStandardTables = MakeSetTables(kStandardKernels);
-inline constexpr auto kFineTables = MakeSetTables(kFineKernels);
+// Internal to each file that includes them: the paths compare their
+// addresses in constant expressions, which sanitizer builds allow only for
+// objects of the file's own.
+constexpr auto kStandardTables = MakeSetTables(kStandardKernels);
+constexpr auto kFineTables = MakeSetTables(kFineKernels);
 // The next-row tables as objects of their own: a template argument may not
 // name a member of another object on every compiler.
-inline constexpr NextRowTables kStandardNextRow = kStandardTables.next;
-inline constexpr NextRowTables kFineNextRow = kFineTables.next;
+constexpr NextRowTables kStandardNextRow = kStandardTables.next;
+constexpr NextRowTables kFineNextRow = kFineTables.next;
 
 template <const auto& kSet>
 constexpr const NextRowTables& NextRowTablesOf() {
