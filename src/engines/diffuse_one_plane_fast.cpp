@@ -360,6 +360,11 @@ SONTRA52_TARGET_AVX512 void AddPendingHalves(const Chain& ch, int32_t partial, u
     }
 }
 
+// The differences of the line's cells from `cell` on, each from the one before.
+SONTRA52_TARGET_AVX512 inline __m512i LineDifferences(const int32_t* cell) {
+    return _mm512_sub_epi32(_mm512_loadu_si512(cell), _mm512_loadu_si512(cell - 1));
+}
+
 // Pixel i of the block whose pixels start at ring index `at`.
 template <const auto& kSet>
 SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockRing& ring, int64_t at, int32_t i, const int32_t* cells,
@@ -368,12 +373,15 @@ SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockRing& ring, int64_t at, int32_
     const GrayStep& s = *ring.step[p];
     int32_t e;
     const KernelRow* rowPointer;
-    ScalarStep(ch, s, ring.jitter[p], cells[i + 1], rows, ring.error[p], ring.row[p], e, rowPointer);
+    ScalarStep<true>(ch, s, ring.jitter[p], cells[i + 1], rows, ring.error[p], ring.row[p], e, rowPointer);
     const KernelRow& row = *rowPointer;
     const __m512i error = _mm512_set1_epi32(e);
     ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));
     ch.second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(ch.near)));
     ch.near = _mm512_alignr_epi32(_mm512_setzero_si512(), ch.near, 1);
+    // Every 16 pixels the register holds 16 cells that entered since: their
+    // line's differences, so that the running sums carry the line's cells.
+    if (i % kBlock == kBlock - 1) ch.near = _mm512_add_epi32(ch.near, LineDifferences(cells + i + 4));
     if constexpr (kSet.hasHalfSpan) {
         // Groups start at the run's start, and blocks hold whole groups.
         const int32_t place = i % kHalfGroup;
@@ -433,7 +441,16 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     const uint8_t* source = run.source;
 
     const __m512i zero = _mm512_setzero_si512();
-    Chain ch{line[start], 0, 0, zero, zero, zero, zero};
+    // The running sums start from the line's cells: the next one, the
+    // difference of the one after it, those of the cells beyond.
+    const int32_t* const first = line + start;
+    Chain ch{first[0],
+             static_cast<uint32_t>(first[1]),
+             static_cast<uint32_t>(first[2]) - static_cast<uint32_t>(first[1]),
+             LineDifferences(first + 3),
+             zero,
+             zero,
+             zero};
     BlockRing ring;
     ring.Clear();
     __m512i nextRowSum = zero;
@@ -512,6 +529,12 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
         ++windowHalf;
     }
     // The current-row shares past the end stay in the line.
+    // The line's cells out of the running sums again: its differences are in
+    // the register up to the last 16 cells that entered together.
+    ch.ahead -= static_cast<uint32_t>(line[end + 1]);
+    ch.second -= static_cast<uint32_t>(line[end + 2]) - static_cast<uint32_t>(line[end + 1]);
+    const auto withLine = static_cast<__mmask16>(0xFFFFu >> (run.count % kBlock));
+    ch.near = _mm512_mask_sub_epi32(ch.near, withLine, ch.near, LineDifferences(line + end + 3));
     alignas(64) uint32_t pending[2 * kBlock] = {};
     _mm512_store_si512(pending, ch.near);
     if constexpr (kSet.hasHalfSpan) AddPendingHalves<kSet>(ch, static_cast<int32_t>(run.count % kHalfGroup), pending);
