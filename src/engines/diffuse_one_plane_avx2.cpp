@@ -8,15 +8,16 @@
 // group of 8 pixels and move on by a whole register after it (a renaming,
 // no shuffle):
 // - current row, as differences: lane L is the cell 3 + L past the group's
-//   first pixel; pixel i adds its kernel's differences for offsets 3..18 from
+//   first pixel; pixel i adds its kernel's differences for offsets 3.. from
 //   lane i on, by unaligned loads from a row padded with zeros, and reads the
 //   difference of its cell + 3 from lane i;
-// - next row, as the shares themselves: lane L is the cell L - 23 before the
-//   group's first pixel, so each pixel adds its left taps, its own cell and
-//   the carry in one pass of loads and multiplies, and the first register is
-//   complete after the group and stored.
-// Shares of e >> 1 (the 1440 set's half weights) are one fixed pattern in the
-// kernels that have any, added by masks.
+// - next row, as the shares themselves: lane L is the cell reach - L before
+//   the group's first pixel (reach: the set's furthest left tap), so each
+//   pixel adds its left taps, its own cell and the carry by the same loads and
+//   multiplies, and the first register is complete after the group and stored.
+// The 1440 set's half weights: its next-row shares are multiplied in halves
+// and halved, as the reference computes them; its current-row e >> 1 span is
+// one pattern in every kernel that has one, gathered per group.
 #include "engines/fast_paths.h"
 #include "engines/simd_support.h"
 
@@ -31,6 +32,7 @@
 #include "engines/diffuse_one_plane_chain.h"
 #include "engines/diffuse_one_plane_kernel_rows.h"
 #include "engines/diffuse_one_plane_steps.h"
+#include "engines/diffusion_jitter.h"
 #include "engines/error_line.h"
 
 namespace sontra52 {
@@ -184,11 +186,10 @@ struct HalfLanes {
     static constexpr bool AtOnce(int32_t i) { return i + kStart < kGroup; }
 };
 
-// What a block keeps (see the AVX-512 path): per pixel its GrayStep and
-// jitter, prepared a block ahead, and its error and row offset.
+// What a block keeps (see the AVX-512 path): per pixel its GrayStep,
+// prepared a block ahead, and its error and row offset.
 struct alignas(32) BlockSlot {
     const GrayStep* step[kRunBlock];
-    int32_t jitter[kRunBlock];
     int32_t error[kRunBlock];
     int32_t row[kRunBlock];
 };
@@ -234,12 +235,13 @@ SONTRA52_INLINE_AVX2 void AddNearLane(Frames& f, __m256i half) {
 }
 
 template <const auto& kT, int32_t G, int32_t I>
-SONTRA52_PIXEL_AVX2 void Pixel(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows) {
+SONTRA52_PIXEL_AVX2 void Pixel(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* jitter, const int32_t* cells,
+                               const char* rows) {
     using R = PixelReach<kT, I>;
     constexpr int32_t p = G * kGroup + I;
     const NearRow* row;
     int32_t e;
-    ScalarStep(ch, *slot.step[p], slot.jitter[p], cells[p + 1], rows, slot.error[p], slot.row[p], e, row);
+    ScalarStep(ch, *slot.step[p], jitter[p], cells[p + 1], rows, slot.error[p], slot.row[p], e, row);
     // From the stored error: a broadcast from memory is a load alone.
     const __m256i error = _mm256_set1_epi32(slot.error[p]);
     AddNear<kT, G, I>(f, error, row->diff, std::make_integer_sequence<int32_t, R::kNearLast + 1>{});
@@ -309,10 +311,10 @@ SONTRA52_INLINE_AVX2 void AddGroupHalves(Frames& f, std::integer_sequence<int32_
 // The pixels of group G of a block (the first m when not kFull); a full
 // group then writes its first next-row register and moves both frames on.
 template <const auto& kT, int32_t G, bool kFull, int32_t... I>
-SONTRA52_INLINE_AVX2 void GroupOf(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
-                                  int32_t m, int32_t* line, int64_t groupFirst, int64_t start,
+SONTRA52_INLINE_AVX2 void GroupOf(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* jitter, const int32_t* cells,
+                                  const char* rows, int32_t m, int32_t* line, int64_t groupFirst, int64_t start,
                                   std::integer_sequence<int32_t, I...>) {
-    ((kFull || I < m ? Pixel<kT, G, I>(ch, f, slot, cells, rows) : void()), ...);
+    ((kFull || I < m ? Pixel<kT, G, I>(ch, f, slot, jitter, cells, rows) : void()), ...);
     if constexpr (kFull) {
         if constexpr (kT.hasHalves) AddGroupHalves<kT, G>(f, std::make_integer_sequence<int32_t, kFrame>{});
         constexpr auto first = static_cast<std::size_t>(G % kFrame);
@@ -324,24 +326,24 @@ SONTRA52_INLINE_AVX2 void GroupOf(Chain& ch, Frames& f, BlockSlot& slot, const i
 
 // Group G of a block of n pixels, if it has any.
 template <const auto& kT, int32_t G>
-SONTRA52_INLINE_AVX2 void GroupIn(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
-                                  int32_t n, int32_t* line, int64_t blockFirst, int64_t start) {
+SONTRA52_INLINE_AVX2 void GroupIn(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* jitter, const int32_t* cells,
+                                  const char* rows, int32_t n, int32_t* line, int64_t blockFirst, int64_t start) {
     const int32_t m = n - G * kGroup;
     if (m >= kGroup) {
-        GroupOf<kT, G, true>(ch, f, slot, cells, rows, m, line, blockFirst + G * kGroup, start,
+        GroupOf<kT, G, true>(ch, f, slot, jitter, cells, rows, m, line, blockFirst + G * kGroup, start,
                              std::make_integer_sequence<int32_t, kGroup>{});
     } else if (m > 0) {
-        GroupOf<kT, G, false>(ch, f, slot, cells, rows, m, line, blockFirst + G * kGroup, start,
+        GroupOf<kT, G, false>(ch, f, slot, jitter, cells, rows, m, line, blockFirst + G * kGroup, start,
                               std::make_integer_sequence<int32_t, kGroup>{});
     }
 }
 
 // The pixels of a whole block.
 template <const auto& kT, int32_t... G>
-SONTRA52_INLINE_AVX2 void FullBlock(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* cells, const char* rows,
-                                    int32_t* line, int64_t blockFirst, int64_t start,
+SONTRA52_INLINE_AVX2 void FullBlock(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* jitter, const int32_t* cells,
+                                    const char* rows, int32_t* line, int64_t blockFirst, int64_t start,
                                     std::integer_sequence<int32_t, G...>) {
-    (GroupOf<kT, G, true>(ch, f, slot, cells, rows, kGroup, line, blockFirst + G * kGroup, start,
+    (GroupOf<kT, G, true>(ch, f, slot, jitter, cells, rows, kGroup, line, blockFirst + G * kGroup, start,
                           std::make_integer_sequence<int32_t, kGroup>{}),
      ...);
 }
@@ -355,11 +357,11 @@ struct State {
 };
 
 template <const auto& kT, int32_t... G>
-SONTRA52_TARGET_AVX2 __attribute__((noinline)) State ShortBlock(State s, BlockSlot& slot, const int32_t* cells,
-                                                                const char* rows, int32_t n, int32_t* line,
-                                                                int64_t blockFirst, int64_t start,
+SONTRA52_TARGET_AVX2 __attribute__((noinline)) State ShortBlock(State s, BlockSlot& slot, const int32_t* jitter,
+                                                                const int32_t* cells, const char* rows, int32_t n,
+                                                                int32_t* line, int64_t blockFirst, int64_t start,
                                                                 std::integer_sequence<int32_t, G...>) {
-    (GroupIn<kT, G>(s.ch, s.f, slot, cells, rows, n, line, blockFirst, start), ...);
+    (GroupIn<kT, G>(s.ch, s.f, slot, jitter, cells, rows, n, line, blockFirst, start), ...);
     return s;
 }
 
@@ -415,9 +417,10 @@ SONTRA52_INLINE_AVX2 __m256i LookUpLevels(const LevelBytes& t, __m256i bytes) {
 // them out; reads only the run's bytes.
 template <int32_t kStep>
 SONTRA52_INLINE_AVX2 __m256i SourceBytesOf(const uint8_t* source, int32_t n) {
-    alignas(32) uint8_t rest[2 * kRunBlock] = {};
-    const int32_t bytes = SourceBytes(kStep, n) + (kStep == 1 ? n % 2 : 0);
+    alignas(32) uint8_t rest[2 * kRunBlock];
     if (n < kRunBlock) {
+        const int32_t bytes = SourceBytes(kStep, n) + (kStep == 1 ? n % 2 : 0);
+        __builtin_memset(rest, 0, sizeof rest);
         __builtin_memcpy(rest, source, static_cast<std::size_t>(bytes));
         source = rest;
     }
@@ -436,7 +439,7 @@ SONTRA52_INLINE_AVX2 __m256i SourceBytesOf(const uint8_t* source, int32_t n) {
     }
 }
 
-// GrayStep pointers and jitter of the n pixels of a block.
+// GrayStep pointers of the n pixels of a block.
 template <int32_t kStep>
 SONTRA52_INLINE_AVX2 void PrepareBlock(const GrayStep* steps, const LevelBytes& levelBytes, const uint8_t* source,
                                        int32_t n, const int32_t* matrix, BlockSlot& out) {
@@ -461,7 +464,6 @@ SONTRA52_INLINE_AVX2 void PrepareBlock(const GrayStep* steps, const LevelBytes& 
             // 32-bit builds: 8 pointers to a register.
             _mm256_store_si256(pointers, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(base)), offsets));
         }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out.jitter + h * kGroup), Jitter(v));
     }
 }
 
@@ -488,6 +490,15 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
     simd::UnwrappedRow matrix;
     simd::UnwrapMatrixRow(tables, run.row, 0, matrix);
     const uint32_t columnMask = static_cast<uint32_t>(tables.matrixWidth) - 1;
+    // The jitter of every column a block may start at, once per run.
+    alignas(32) int32_t jitter[simd::kMaxMatrixWidth + simd::kRowOverrun];
+    const auto columns = static_cast<int32_t>(columnMask) + 1 + simd::kRowOverrun;
+    int32_t column = 0;
+    for (; column + kGroup <= columns; column += kGroup) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(jitter + column),
+                           Jitter(_mm256_load_si256(reinterpret_cast<const __m256i*>(matrix.value + column))));
+    }
+    for (; column < columns; ++column) jitter[column] = DiffusionJitter(matrix.value[column]);
     const GrayStep* const steps = &tables.grayStep[rule][0][0];
     const auto* rows = reinterpret_cast<const char*>(kT.near.data());
     LevelBytes levelBytes;
@@ -521,10 +532,11 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
             for (int32_t i = n; i < kRunBlock; ++i) slot.row[i] = 0;
         }
         if (n == kRunBlock) {
-            FullBlock<kT>(ch, f, slot, line + b, rows, line, b, start, std::make_integer_sequence<int32_t, kFrame>{});
+            FullBlock<kT>(ch, f, slot, jitter + (b & columnMask), line + b, rows, line, b, start,
+                          std::make_integer_sequence<int32_t, kFrame>{});
         } else {
-            const State after = ShortBlock<kT>(State{ch, f}, slot, line + b, rows, n, line, b, start,
-                                               std::make_integer_sequence<int32_t, kFrame>{});
+            const State after = ShortBlock<kT>(State{ch, f}, slot, jitter + (b & columnMask), line + b, rows, n, line,
+                                               b, start, std::make_integer_sequence<int32_t, kFrame>{});
             ch = after.ch;
             f = after.f;
         }
