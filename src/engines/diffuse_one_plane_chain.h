@@ -32,42 +32,56 @@ namespace sontra52::one_plane {
 // would miss a third of the time), the next cell (its value so far, the
 // running sum ahead, and this pixel's share), and the running sum one cell
 // on (with the difference of the cell after next: `second` plus this pixel's
-// change there).
-template <typename Chain, typename Row>
+// share there, which holds its change at the next cell as well).
+// kCellsInAhead: the running sums hold the line's cells as well (the
+// differences of the cells ahead also count the differences of the line), so
+// the next cell is the running sum ahead and the share alone.
+template <bool kCellsInAhead = false, typename Chain, typename Row>
 inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, const int32_t& nextCell, const char* rows,
                        int32_t& errorOut, int32_t& rowOut, int32_t& e, const Row*& row) {
 #if defined(__x86_64__) && defined(__OPTIMIZE__) && !SONTRA52_INSTRUMENTED
     int32_t c, t, k;
-    asm("sarxl %[five], %[cell], %[c]\n\t"
-        "movl %[sThreshold], %[t]\n\t"
-        "addl %[jitter], %[t]\n\t"
-        "movl %[sNoDotLevel], %[e]\n\t"
-        "movl %[sNoDotShare], %[k]\n\t"
-        "movl %[sNoDotRow], %k[row]\n\t"
-        "cmpl %[t], %[c]\n\t"
-        "cmovgel %[sDotLevel], %[e]\n\t"
-        "cmovgel %[sDotShare], %[k]\n\t"
-        "cmovgel %[sDotRow], %k[row]\n\t"
-        "addl %[c], %[e]\n\t"
-        "imull %[e], %[k]\n\t"
-        "movl %[nextCell], %[cell]\n\t"
-        "addl %[ahead], %[cell]\n\t"
-        "addl %[k], %[cell]\n\t"
-        "addl %[k], %[ahead]\n\t"
-        "movl %[e], %[errorOut]\n\t"
-        "movl %k[row], %[rowOut]\n\t"
-        "add %[rows], %[row]\n\t"
-        "movl %c[secondOffset](%[row]), %[t]\n\t"
-        "imull %[e], %[t]\n\t"
-        "addl %[second], %[t]\n\t"
-        "addl %[t], %[ahead]"
-        : [cell] "+&r"(ch.cell), [ahead] "+&r"(ch.ahead), [e] "=&r"(e), [row] "=&r"(row), [c] "=&r"(c), [t] "=&r"(t),
-          [k] "=&r"(k), [errorOut] "=m"(errorOut), [rowOut] "=m"(rowOut)
-        : [second] "r"(ch.second), [rows] "r"(rows), [five] "r"(5), [jitter] "m"(jitter), [nextCell] "m"(nextCell),
-          [sThreshold] "m"(s.threshold), [sNoDotLevel] "m"(s.noDotLevel), [sDotLevel] "m"(s.dotLevel),
-          [sNoDotShare] "m"(s.nextShare[0]), [sDotShare] "m"(s.nextShare[1]), [sNoDotRow] "m"(s.kernelRow[0]),
-          [sDotRow] "m"(s.kernelRow[1]), [secondOffset] "i"(offsetof(Row, second))
-        : "cc");
+    uintptr_t offset;
+#define SONTRA52_STEP_ASM(NEXT_CELL, ...)                                                                      \
+    asm("sarxl %[five], %[cell], %[c]\n\t"                                                                     \
+        "movl %[sThreshold], %[t]\n\t"                                                                         \
+        "addl %[jitter], %[t]\n\t"                                                                             \
+        "movl %[sNoDotLevel], %[e]\n\t"                                                                        \
+        "movl %[sNoDotShare], %[k]\n\t"                                                                        \
+        "movl %[sNoDotRow], %k[offset]\n\t"                                                                    \
+        "cmpl %[t], %[c]\n\t"                                                                                  \
+        "cmovgel %[sDotLevel], %[e]\n\t"                                                                       \
+        "cmovgel %[sDotShare], %[k]\n\t"                                                                       \
+        "cmovgel %[sDotRow], %k[offset]\n\t"                                                                   \
+        "addl %[c], %[e]\n\t"                                                                                  \
+        "imull %[e], %[k]\n\t" NEXT_CELL                                                                       \
+        "movl %c[secondOffset](%[rows],%[offset]), %[t]\n\t"                                                   \
+        "imull %[e], %[t]\n\t"                                                                                 \
+        "addl %[second], %[t]\n\t"                                                                             \
+        "addl %[t], %[ahead]"                                                                                  \
+        : [cell] "+&r"(ch.cell), [ahead] "+&r"(ch.ahead), [e] "=&r"(e), [offset] "=&r"(offset), [c] "=&r"(c),  \
+          [t] "=&r"(t), [k] "=&r"(k)                                                                           \
+        : [second] "r"(ch.second), [rows] "r"(rows), [five] "r"(5), [jitter] "m"(jitter),                      \
+          [sThreshold] "m"(s.threshold), [sNoDotLevel] "m"(s.noDotLevel), [sDotLevel] "m"(s.dotLevel),         \
+          [sNoDotShare] "m"(s.nextShare[0]), [sDotShare] "m"(s.nextShare[1]), [sNoDotRow] "m"(s.kernelRow[0]), \
+          [sDotRow] "m"(s.kernelRow[1]), [secondOffset] "i"(offsetof(Row, second))__VA_OPT__(, ) __VA_ARGS__   \
+        : "cc")
+    if constexpr (kCellsInAhead) {
+        SONTRA52_STEP_ASM("leal (%q[ahead],%q[k]), %[cell]\n\t");
+        static_cast<void>(nextCell);
+    } else {
+        SONTRA52_STEP_ASM(
+            "movl %[nextCell], %[cell]\n\t"
+            "addl %[ahead], %[cell]\n\t"
+            "addl %[k], %[cell]\n\t",
+            [nextCell] "m"(nextCell));
+    }
+#undef SONTRA52_STEP_ASM
+    // Stored and found from the offset by the compiler, which knows the
+    // addresses: in the asm, each would take a register of its own.
+    errorOut = e;
+    rowOut = static_cast<int32_t>(offset);
+    row = reinterpret_cast<const Row*>(rows + offset);
 #else
     // 32-bit, unoptimised and instrumented builds have too few registers for the
     // written-out step.
@@ -76,11 +90,11 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
     e = c + (hasDot ? s.dotLevel : s.noDotLevel);
     const auto share = static_cast<uint32_t>((hasDot ? s.nextShare[1] : s.nextShare[0]) * e);
     const int32_t rowOffset = hasDot ? s.kernelRow[1] : s.kernelRow[0];
-    ch.cell = static_cast<int32_t>(static_cast<uint32_t>(nextCell) + ch.ahead + share);
+    ch.cell = static_cast<int32_t>((kCellsInAhead ? 0u : static_cast<uint32_t>(nextCell)) + ch.ahead + share);
     errorOut = e;
     rowOut = rowOffset;
     row = reinterpret_cast<const Row*>(rows + rowOffset);
-    ch.ahead += share + ch.second + static_cast<uint32_t>(row->second * e);
+    ch.ahead += ch.second + static_cast<uint32_t>(row->second * e);
 #endif
 }
 

@@ -40,7 +40,7 @@ constexpr int32_t kHalfGroup = 4;
 // The current-row differences of one kernel form (the empty kernel is all zero).
 struct alignas(64) KernelRow {
     int32_t near[kBlock];  // offsets 3..18: change of the e part from offset - 1
-    int32_t second;        // offset 2: change of the e part
+    int32_t second;        // offset 2: the e part (its change from offset 0)
     // Per place in a group, the lane a pixel of this form puts its e >> 1 in
     // (none when the form has no e >> 1 part).
     __mmask16 halfLane[kHalfGroup];
@@ -81,7 +81,7 @@ constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
         KernelRow& row = t.rows[static_cast<std::size_t>(2 * form)];
         // Offsets 1 and 2 are carried in scalars in e alone; the e part ends by 18.
         if (HalfPart(k, 1) != 0 || HalfPart(k, 2) != 0) throw "offsets 1 and 2 must have whole weights";
-        row.second = WholePart(k, 2) - WholePart(k, 1);
+        row.second = WholePart(k, 2);
         int32_t halfFrom = 0, halfTo = 0;
         for (int32_t o = kNearFirst; o < kFarFirst + kBlock; ++o) {
             const int32_t whole = WholePart(k, o) - WholePart(k, o - 1);
