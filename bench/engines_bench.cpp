@@ -76,9 +76,9 @@ void BM_ErrorDiffuseSixPlanes(benchmark::State& s) { RunDiffusion(s, sontra52::E
 void BM_ErrorDiffuseSixPlanes1440(benchmark::State& s) {
     RunDiffusion(s, sontra52::ErrorDiffuseSixPlanes1440, 4, 1440, 720);
 }
-BENCHMARK(BM_ErrorDiffuseOnePlane)->Apply(InputsAndPaths);
-BENCHMARK(BM_ErrorDiffuseOnePlane1440)->Apply(InputsAndPaths);
-// The six-plane diffusion has an AVX-512 and an AVX2 path: both beside the reference.
+// The diffusion engines have an AVX-512 and an AVX2 path: both beside the reference.
+BENCHMARK(BM_ErrorDiffuseOnePlane)->Apply(InputsAndPathsWithAvx2);
+BENCHMARK(BM_ErrorDiffuseOnePlane1440)->Apply(InputsAndPathsWithAvx2);
 BENCHMARK(BM_ErrorDiffuseSixPlanes)->Apply(InputsAndPathsWithAvx2);
 BENCHMARK(BM_ErrorDiffuseSixPlanes1440)->Apply(InputsAndPathsWithAvx2);
 

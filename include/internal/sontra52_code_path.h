@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 /* Fast paths exist for x86 compilers that take per-function target options;
    every other build runs the references only. */
@@ -72,7 +73,25 @@ inline bool ReferenceForced() {
     return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
+// SONTRA52_CODE_PATH_LIMIT: the highest path a new instance may take, by its
+// name ("reference", "sse4.1", "avx2", "avx512"), so that the lower paths of
+// a CPU can be run and compared on it; unset or "" sets no limit. Any other
+// value is read as "reference": a user who mistypes the name while hunting a
+// suspected fault gets the code that is the definition, not a faster one.
+inline CodePath CodePathLimit() {
+    const char* value = std::getenv("SONTRA52_CODE_PATH_LIMIT");
+    if (value == nullptr || value[0] == '\0') return CodePath::kAvx512;
+    for (const CodePath path : {CodePath::kSse41, CodePath::kAvx2, CodePath::kAvx512}) {
+        if (std::strcmp(value, CodePathName(path)) == 0) return path;
+    }
+    return CodePath::kReference;
+}
+
 // The path a new instance takes (for tables the fast paths serve).
-inline CodePath ChooseCodePath() { return ReferenceForced() ? CodePath::kReference : SupportedCodePath(); }
+inline CodePath ChooseCodePath() {
+    if (ReferenceForced()) return CodePath::kReference;
+    const CodePath supported = SupportedCodePath(), limit = CodePathLimit();
+    return limit < supported ? limit : supported;
+}
 
 }  // namespace sontra52

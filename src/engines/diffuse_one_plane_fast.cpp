@@ -33,78 +33,17 @@
 #include <cstddef>
 #include <utility>
 
+#include "engines/diffuse_one_plane_chain.h"
+#include "engines/diffuse_one_plane_kernel_rows.h"
 #include "engines/diffuse_one_plane_steps.h"
 #include "engines/diffusion_jitter.h"
 #include "engines/error_line.h"
 #include "engines/kernel_spans.h"
 
-// Sanitizer builds: see Diffuse and ScalarStep. GCC names them by macros,
-// clang by __has_feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SONTRA52_INSTRUMENTED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SONTRA52_INSTRUMENTED 1
-#endif
-#endif
-#ifndef SONTRA52_INSTRUMENTED
-#define SONTRA52_INSTRUMENTED 0
-#endif
-
 namespace sontra52 {
 namespace {
 
-constexpr int32_t kBlock = 16;
-constexpr int32_t kKernelRows = kGrayZeroKernel + 1;
-constexpr int32_t kNearFirst = 3;                   // the sliding register's first offset
-constexpr int32_t kFarFirst = kNearFirst + kBlock;  // the first offset past it
-
-// A share is (e x halves) >> 1 = (halves >> 1) x e + (halves & 1) x (e >> 1):
-// a part in e and a part in e >> 1, both exact, so both can be summed apart.
-constexpr int32_t WholePart(const Kernel& k, int32_t offset) { return HalvesAt(k, offset) >> 1; }
-constexpr int32_t HalfPart(const Kernel& k, int32_t offset) { return HalvesAt(k, offset) & 1; }
-
-// The e >> 1 parts of the current-row shares are one span of weight 1 (in
-// the kernels that have any), so a pixel adds e >> 1 at the span's first cell
-// and takes it off one past its last. Those two changes are far enough ahead
-// to be gathered for a group of pixels and added to the sliding register in
-// one step per group, instead of two multiplies per pixel.
-constexpr int32_t kHalfGroup = 4;
-
-// The current-row differences of one kernel form (the empty kernel is all zero).
-struct alignas(64) KernelRow {
-    int32_t near[kBlock];  // offsets 3..18: change of the e part from offset - 1
-    int32_t second;        // offset 2: change of the e part
-    // Per place in a group, the lane a pixel of this form puts its e >> 1 in
-    // (none when the form has no e >> 1 part).
-    __mmask16 halfLane[kHalfGroup];
-    // Rows are found by the row offset the GrayStep gives.
-    uint8_t padding[kGrayDotRow - (kBlock + 1) * 4 - kHalfGroup * 2];
-};
-static_assert(sizeof(KernelRow) == kGrayDotRow);
-static_assert(kKernelReachRight < kFarFirst + kBlock - 1, "every current-row share fits the sliding register");
-static_assert(sizeof(GrayStep) == 32, "a pixel's step is found as level x 64 + parity x 32");
-
-// Every column where some kernel's left side changes its weight (offset 0
-// closes every side), with the change per kernel, and the pixel's own cell
-// and carry per kernel.
-struct NextRowTables {
-    int32_t count = 0;
-    std::array<int32_t, kKernelReachLeft + 1> offset{};
-    std::array<bool, kKernelReachLeft + 1> hasHalf{};
-    std::array<std::array<int32_t, kBlock>, kKernelReachLeft + 1> whole{}, half{};
-    std::array<int32_t, kBlock> centerWhole{}, centerHalf{}, carryWhole{}, carryHalf{};
-};
-
-template <std::size_t N>
-struct SetTables {
-    std::array<KernelRow, 2 * kKernelRows> rows{};  // without a dot, then with one, per form
-    NextRowTables next{};
-    bool hasHalves = false;  // some share is (e >> 1): the set needs the e >> 1 parts
-    // The span of the current-row e >> 1 parts, when a form has one.
-    bool hasHalfSpan = false;
-    int32_t halfFrom = 0, halfTo = 0;
-};
+using namespace one_plane;
 
 // Where a group's e >> 1 parts are added: after the group's last pixel, the
 // sliding register's lane 0 is the cell kNearFirst past the next pixel. The
@@ -123,114 +62,33 @@ struct HalfSpanLanes {
     static_assert(kDelay <= 2, "two earlier groups are kept");
 };
 
-template <std::size_t N>
-constexpr SetTables<N> MakeSetTables(const std::array<KernelForms, N>& set) {
-    static_assert(2 * N == kGrayZeroKernel);
-    SetTables<N> t{};
-    for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
-        const Kernel& k = set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)];
-        KernelRow& row = t.rows[static_cast<std::size_t>(2 * form)];
-        // Offsets 1 and 2 are carried in scalars in e alone; the e part ends by 18.
-        if (HalfPart(k, 1) != 0 || HalfPart(k, 2) != 0) throw "offsets 1 and 2 must have whole weights";
-        row.second = WholePart(k, 2) - WholePart(k, 1);
-        int32_t halfFrom = 0, halfTo = 0;
-        for (int32_t o = kNearFirst; o < kFarFirst + kBlock; ++o) {
-            const int32_t whole = WholePart(k, o) - WholePart(k, o - 1);
-            const int32_t half = HalfPart(k, o) - HalfPart(k, o - 1);
-            if (o < kFarFirst) {
-                row.near[static_cast<std::size_t>(o - kNearFirst)] = whole;
-            } else if (whole != 0) {
-                throw "the e part of the current-row shares reaches too far";
-            }
-            if (half == 1) {
-                if (halfFrom != 0) throw "the e >> 1 parts must be one span";
-                halfFrom = o;
-            } else if (half == -1) {
-                halfTo = o - 1;
-            }
-        }
-        if (halfFrom != 0) {
-            if (t.hasHalfSpan && (halfFrom != t.halfFrom || halfTo != t.halfTo))
-                throw "every form's e >> 1 span must be the same";
-            t.hasHalfSpan = t.hasHalves = true;
-            t.halfFrom = halfFrom;
-            t.halfTo = halfTo;
-            for (int32_t m = 0; m < kHalfGroup; ++m)
-                row.halfLane[static_cast<std::size_t>(m)] = static_cast<__mmask16>(1u << m);
-        }
-        t.rows[static_cast<std::size_t>(2 * form + 1)] = row;
-        t.next.centerWhole[static_cast<std::size_t>(form)] = k.centerHalves >> 1;
-        t.next.centerHalf[static_cast<std::size_t>(form)] = k.centerHalves & 1;
-        t.next.carryWhole[static_cast<std::size_t>(form)] = k.carryHalves >> 1;
-        t.next.carryHalf[static_cast<std::size_t>(form)] = k.carryHalves & 1;
-        t.hasHalves = t.hasHalves || ((k.centerHalves | k.carryHalves) & 1) != 0;
-    }
-    // The left side's shares as functions of the offset, closed at offset 0.
-    const auto leftWhole = [&](int32_t form, int32_t o) {
-        return o >= 0 ? 0 : WholePart(set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)], o);
-    };
-    const auto leftHalf = [&](int32_t form, int32_t o) {
-        return o >= 0 ? 0 : HalfPart(set[static_cast<std::size_t>(form / 2)][static_cast<std::size_t>(form % 2)], o);
-    };
-    for (int32_t o = -kKernelReachLeft; o <= 0; ++o) {
-        std::array<int32_t, kBlock> whole{}, half{};
-        bool any = false, anyHalf = false;
-        for (int32_t form = 0; form < kGrayZeroKernel; ++form) {
-            whole[static_cast<std::size_t>(form)] = leftWhole(form, o) - leftWhole(form, o - 1);
-            half[static_cast<std::size_t>(form)] = leftHalf(form, o) - leftHalf(form, o - 1);
-            any = any || whole[static_cast<std::size_t>(form)] != 0 || half[static_cast<std::size_t>(form)] != 0;
-            anyHalf = anyHalf || half[static_cast<std::size_t>(form)] != 0;
-        }
-        if (!any) continue;
-        const auto j = static_cast<std::size_t>(t.next.count++);
-        t.next.offset[j] = o;
-        t.next.whole[j] = whole;
-        t.next.half[j] = half;
-        t.next.hasHalf[j] = anyHalf;
-        t.hasHalves = t.hasHalves || anyHalf;
-    }
-    return t;
-}
-
-inline constexpr auto kStandardTables = MakeSetTables(kStandardKernels);
-inline constexpr auto kFineTables = MakeSetTables(kFineKernels);
-// The next-row tables as objects of their own: a template argument may not
-// name a member of another object on every compiler.
-inline constexpr NextRowTables kStandardNextRow = kStandardTables.next;
-inline constexpr NextRowTables kFineNextRow = kFineTables.next;
-
-template <const auto& kSet>
-constexpr const NextRowTables& NextRowTablesOf() {
-    static_assert(&kSet == &kStandardTables || &kSet == &kFineTables);
-    if constexpr (&kSet == &kStandardTables) {
-        return kStandardNextRow;
-    } else {
-        return kFineNextRow;
-    }
-}
-
 // A window of next-row cells reads the errors and kernels of pixels from its
-// first cell - 1 to its first cell + 36: three blocks, the window's first
-// cell being lane kWindowLane of the oldest.
+// first cell - 1 to its first cell + 36: three halves of blocks, the window's
+// first cell being lane kWindowLane of the oldest.
 constexpr int32_t kWindowLane = 3 * kBlock - kKernelReachLeft - kBlock;
-static_assert(kWindowLane >= 1, "the carry of the window's first cell comes from the oldest block");
+static_assert(kWindowLane >= 1, "the carry of the window's first cell comes from the oldest half");
 
-// The errors (or kernels) of three consecutive blocks, oldest first.
-struct Blocks {
-    __m512i oldest, middle, newest;
+// The pixels a window reads, 48 in a row from its oldest half on. Lanes are
+// loaded from any pixel on, so no lane needs a shuffle into place. The kernels
+// are read one byte into the row offsets: a lane's low byte is then the
+// offset >> 8, its kernel form, and a permute reads no more of its index.
+struct WindowPixels {
+    const int32_t* errors;  // the ring's
+    const int32_t* rows;
+    int64_t first;  // the oldest half's first pixel in the ring
 };
+static_assert(kGrayKernelRowBytes == 256 && kGrayZeroKernel < 16, "the kernel form is the row offset's second byte");
 
-// The 16 lanes from lane P of the three blocks on.
 template <int32_t P>
-SONTRA52_TARGET_AVX512 inline __m512i LanesFrom(const Blocks& b) {
+SONTRA52_TARGET_AVX512 inline __m512i ErrorsFrom(const WindowPixels& w) {
     static_assert(P >= 0 && P <= 2 * kBlock);
-    if constexpr (P == 2 * kBlock) {
-        return b.newest;
-    } else if constexpr (P >= kBlock) {
-        return _mm512_alignr_epi32(b.newest, b.middle, P - kBlock);
-    } else {
-        return _mm512_alignr_epi32(b.middle, b.oldest, P);
-    }
+    return _mm512_loadu_si512(w.errors + w.first + P);
+}
+
+template <int32_t P>
+SONTRA52_TARGET_AVX512 inline __m512i KernelsFrom(const WindowPixels& w) {
+    static_assert(P >= 0 && P <= 2 * kBlock);
+    return _mm512_loadu_si512(reinterpret_cast<const char*>(w.rows + w.first + P) + 1);
 }
 
 // The shares of 16 pixels for the weights `whole` (of e) and `half` (of
@@ -245,19 +103,18 @@ SONTRA52_TARGET_AVX512 inline __m512i Share(__m512i error, __m512i kernels, cons
     return s;
 }
 
-template <const NextRowTables& kT, bool kHalves, int32_t J>
-SONTRA52_TARGET_AVX512 inline __m512i TapChange(const Blocks& errors, const Blocks& kernels) {
-    constexpr int32_t p = kWindowLane - kT.offset[J];
-    return Share(LanesFrom<p>(errors), LanesFrom<p>(kernels), kT.whole[J], kT.half[J], kHalves && kT.hasHalf[J]);
+template <int32_t P>
+SONTRA52_TARGET_AVX512 inline __m512i ShareFrom(const WindowPixels& w, const std::array<int32_t, kBlock>& whole,
+                                                const std::array<int32_t, kBlock>& half, bool hasHalf) {
+    return Share(ErrorsFrom<P>(w), KernelsFrom<P>(w), whole, half, hasHalf);
 }
 
-// The tap changes of all the columns where some kernel's left weight changes.
-template <const NextRowTables& kT, bool kHalves, std::size_t... J>
-SONTRA52_TARGET_AVX512 inline __m512i TapChanges(const Blocks& errors, const Blocks& kernels,
-                                                 std::index_sequence<J...>) {
-    __m512i t = _mm512_setzero_si512();
-    ((t = _mm512_add_epi32(t, TapChange<kT, kHalves, static_cast<int32_t>(J)>(errors, kernels))), ...);
-    return t;
+template <const NextRowTables& kT, bool kHalves, int32_t J>
+SONTRA52_TARGET_AVX512 inline __m512i TapChange(const WindowPixels& w) {
+    // A constant of its own: as a template argument, the expression would make
+    // the compiler hash the whole table at every use.
+    constexpr int32_t p = kWindowLane - kT.offset[J];
+    return ShareFrom<p>(w, kT.whole[J], kT.half[J], kHalves && kT.hasHalf[J]);
 }
 
 #define SONTRA52_INLINE_AVX512 SONTRA52_TARGET_AVX512 __attribute__((always_inline)) inline
@@ -271,18 +128,16 @@ SONTRA52_TARGET_AVX512 inline __m512i TapChanges(const Blocks& errors, const Blo
 template <const NextRowTables& kT, bool kHalves>
 struct NextRowWindow {
     static constexpr int32_t kSteps = kT.count + 1;
-    Blocks errors, kernels;
+    WindowPixels pixels;
     __m512i taps, own;
 
     template <int32_t S>
     SONTRA52_INLINE_AVX512 void Step() {
         if constexpr (S < kT.count) {
-            taps = _mm512_add_epi32(taps, TapChange<kT, kHalves, S>(errors, kernels));
+            taps = _mm512_add_epi32(taps, TapChange<kT, kHalves, S>(pixels));
         } else if constexpr (S == kT.count) {
-            own = _mm512_add_epi32(Share(LanesFrom<kWindowLane>(errors), LanesFrom<kWindowLane>(kernels),
-                                         kT.centerWhole, kT.centerHalf, kHalves),
-                                   Share(LanesFrom<kWindowLane - 1>(errors), LanesFrom<kWindowLane - 1>(kernels),
-                                         kT.carryWhole, kT.carryHalf, kHalves));
+            own = _mm512_add_epi32(ShareFrom<kWindowLane>(pixels, kT.centerWhole, kT.centerHalf, kHalves),
+                                   ShareFrom<kWindowLane - 1>(pixels, kT.carryWhole, kT.carryHalf, kHalves));
         }
     }
 
@@ -317,44 +172,6 @@ struct NextRowWindow {
     }
 };
 
-// The run's bits, first pixel in the most significant bit, after the kept top
-// bits of the first byte.
-class BitWriter {
-public:
-    BitWriter(uint8_t* out, int32_t bitOffset)
-        : out_(out), bits_(bitOffset == 0 ? 0u : *out >> (8 - bitOffset)), count_(bitOffset) {}
-
-    // 32 bits, the first in bit 31: four whole bytes, whatever the offset.
-    void PutWord(uint32_t value) {
-        bits_ = (bits_ << 32) | value;
-        const auto bytes = static_cast<uint32_t>(bits_ >> count_);
-        const uint32_t bigEndian = __builtin_bswap32(bytes);
-        __builtin_memcpy(out_, &bigEndian, 4);
-        out_ += 4;
-    }
-
-    // n <= 16 bits, the first in bit n - 1.
-    void Put(uint32_t value, int32_t n) {
-        bits_ = (bits_ << n) | value;
-        count_ += n;
-        // Three bytes at most (fewer than 8 bits were pending); no loop, so no vector code.
-        for (int32_t k = 0; k < 3; ++k) {
-            if (count_ < 8) break;
-            count_ -= 8;
-            *out_++ = static_cast<uint8_t>(bits_ >> count_);
-        }
-    }
-
-    void Finish() {
-        if (count_ > 0) *out_ = static_cast<uint8_t>(bits_ << (8 - count_));
-    }
-
-private:
-    uint8_t* out_;
-    uint64_t bits_;
-    int32_t count_;
-};
-
 // The source bytes of n <= 32 pixels as 16-bit lanes, as the input step lays
 // them out; reads only the run's bytes.
 SONTRA52_TARGET_AVX512 inline __m512i SourceWords(const uint8_t* source, int32_t inputStep, int32_t n) {
@@ -369,10 +186,6 @@ SONTRA52_TARGET_AVX512 inline __m512i SourceWords(const uint8_t* source, int32_t
     return _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(static_cast<__mmask32>((uint64_t{1} << n) - 1), source));
 }
 
-int32_t SourceBytes(int32_t inputStep, int32_t pixels) {
-    return inputStep == 1 ? pixels / 2 : inputStep == -1 ? 2 * pixels : pixels;
-}
-
 // The serial steps go in blocks of two windows' width, so that the work per
 // block (inputs, bits, loop) is shared by 32 pixels.
 constexpr int32_t kRunBlock = 2 * kBlock;
@@ -380,30 +193,51 @@ constexpr int32_t kRunBlock = 2 * kBlock;
 // What the blocks keep, block m in slot m mod 4: what the serial step reads
 // per pixel (its GrayStep and its jitter, prepared a block ahead, so the
 // step's loads never wait for the vector stores) and what it leaves (the
-// errors, kernel rows and dots). A window of next-row cells is worked out
-// along the pixels 32 on from its own, when their stores are long done.
-struct alignas(64) BlockSlot {
-    const GrayStep* step[kRunBlock];
-    int32_t jitter[kRunBlock];
-    int32_t error[kRunBlock];
-    int32_t row[kRunBlock];
-};
-
-// The ring of slots; windows count in halves of a block (16 pixels).
+// errors and kernel rows, which carry the dots). A window of next-row cells is
+// worked out along the pixels 32 on from its own, when their stores are long
+// done; windows count in halves of a block.
+//
+// The slots lie in a row, so that a window finds its 48 pixels in a row too:
+// slot 0 is kept past slot 3 (where a window that starts in slot 3 reads it)
+// and its errors and rows are copied to the front when the block is done
+// (where one that starts in slot 0 reads them, a block later). Every array
+// is found by the same index, so a block's stores need one register.
 struct BlockRing {
     static constexpr int32_t kSlots = 4;
-    BlockSlot slots[kSlots];
+    static constexpr int32_t kPixels = kSlots * kRunBlock;
+    alignas(64) const GrayStep* step[kPixels + kRunBlock];
+    alignas(64) int32_t jitter[kPixels + kRunBlock];
+    alignas(64) int32_t error[kPixels + kRunBlock];
+    // One more lane: a window's kernels are read one byte on.
+    alignas(64) int32_t row[kPixels + kRunBlock + kBlock];
 
-    BlockSlot& operator[](int64_t block) { return slots[block & (kSlots - 1)]; }
-    int32_t* Errors(int64_t half) { return (*this)[half >> 1].error + (half & 1) * kBlock; }
-    int32_t* Rows(int64_t half) { return (*this)[half >> 1].row + (half & 1) * kBlock; }
+    SONTRA52_TARGET_AVX512 void Clear() {
+        for (int64_t h = 0; h < 2 * kSlots; ++h) EmptyHalf(h);
+        _mm512_store_si512(row + kPixels + kRunBlock, _mm512_setzero_si512());
+    }
+
+    // Where block's pixels are.
+    static int64_t First(int64_t block) {
+        const int64_t slot = block & (kSlots - 1);
+        return (slot == 0 ? kSlots : slot) * kRunBlock;
+    }
+    int32_t* Rows(int64_t block) { return row + First(block); }
+
+    // After block is done: slot 0's pixels to the front as well.
+    SONTRA52_TARGET_AVX512 void BlockDone(int64_t block) {
+        if ((block & (kSlots - 1)) != 0) return;
+        for (int32_t h = 0; h < 2; ++h) {
+            _mm512_store_si512(error + h * kBlock, _mm512_load_si512(error + kPixels + h * kBlock));
+            _mm512_store_si512(row + h * kBlock, _mm512_load_si512(row + kPixels + h * kBlock));
+        }
+    }
 
     // The dots of a block of n pixels, the first in bit n - 1: the rows' dot
     // bits, the lanes reversed.
     SONTRA52_TARGET_AVX512 uint32_t DotBits(int64_t block, int32_t n) {
         const __m512i reverse = _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         const __m512i dot = _mm512_set1_epi32(kGrayDotRow);
-        const int32_t* rows = (*this)[block].row;
+        const int32_t* rows = Rows(block);
         const uint32_t first = _mm512_test_epi32_mask(_mm512_permutexvar_epi32(reverse, _mm512_load_si512(rows)), dot);
         const uint32_t second =
             _mm512_test_epi32_mask(_mm512_permutexvar_epi32(reverse, _mm512_load_si512(rows + kBlock)), dot);
@@ -411,23 +245,18 @@ struct BlockRing {
         return n == kRunBlock ? bits : bits >> (kRunBlock - n);
     }
 
+    // No error and the empty kernel for the pixels of a half (before the run
+    // or past its end). Of slot 0 only the place past slot 3 is read before
+    // the block's copy.
     SONTRA52_TARGET_AVX512 void EmptyHalf(int64_t half) {
-        _mm512_store_si512(Errors(half), _mm512_setzero_si512());
-        _mm512_store_si512(Rows(half), _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
+        const int64_t at = First(half >> 1) + (half & 1) * kBlock;
+        _mm512_store_si512(error + at, _mm512_setzero_si512());
+        _mm512_store_si512(row + at, _mm512_set1_epi32(kGrayZeroKernel * kGrayKernelRowBytes));
     }
 
-    // Halves half - 2 .. half, as errors and kernels.
-    SONTRA52_INLINE_AVX512 void Load(int64_t half, Blocks& errors, Blocks& kernels) {
-        errors = {_mm512_load_si512(Errors(half - 2)), _mm512_load_si512(Errors(half - 1)),
-                  _mm512_load_si512(Errors(half))};
-        kernels = {KernelsOf(half - 2), KernelsOf(half - 1), KernelsOf(half)};
-    }
-
-    SONTRA52_INLINE_AVX512 __m512i KernelsOf(int64_t half) {
-        return _mm512_srli_epi32(_mm512_load_si512(Rows(half)), 8);
-    }
+    // The pixels of halves half - 2 .. half.
+    WindowPixels Window(int64_t half) { return {error, row, ((half - 2) & (2 * kSlots - 1)) * kBlock}; }
 };
-static_assert(kGrayKernelRowBytes == 256, "the kernel is the row offset >> 8");
 
 // The jitter of 16 matrix values.
 SONTRA52_TARGET_AVX512 inline __m512i Jitter(__m512i v) {
@@ -458,7 +287,7 @@ SONTRA52_TARGET_AVX512 inline void StepPointers(__m512i levels, __m512i v, const
 
 SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uint16_t* levelWords,
                                                 const uint8_t* source, int32_t inputStep, int32_t n,
-                                                const int32_t* matrix, BlockSlot& out) {
+                                                const int32_t* matrix, const GrayStep** step, int32_t* jitter) {
     // Levels index 256 entries: only their low byte counts.
     const __m512i levels =
         _mm512_and_si512(simd::LookupWords(levelWords, SourceWords(source, inputStep, n)), _mm512_set1_epi16(0xFF));
@@ -466,8 +295,8 @@ SONTRA52_TARGET_AVX512 inline void PrepareBlock(const GrayStep* steps, const uin
         const __m512i v = _mm512_loadu_si512(matrix + h * kBlock);
         const __m512i halfLevels =
             _mm512_cvtepu16_epi32(h == 0 ? _mm512_castsi512_si256(levels) : _mm512_extracti64x4_epi64(levels, 1));
-        StepPointers(halfLevels, v, steps, out.step + h * kBlock);
-        _mm512_store_si512(out.jitter + h * kBlock, Jitter(v));
+        StepPointers(halfLevels, v, steps, step + h * kBlock);
+        _mm512_store_si512(jitter + h * kBlock, Jitter(v));
     }
 }
 
@@ -483,65 +312,6 @@ struct Chain {
     __m512i near;
     __m512i halves, lastHalves, olderHalves;
 };
-
-// The scalar part of a pixel's step, written out so that the chain from cell
-// to cell stays in registers (the compiler, short of registers in the
-// unrolled blocks, would rather keep something else): from the cell, whether
-// the pixel gets a dot (its error reaches the threshold), its error and
-// kernel by conditional moves (the dot follows the image, a branch on it
-// would miss a third of the time), the next cell (its value so far, the
-// running sum ahead, and this pixel's share), and the running sum one cell
-// on (with the difference of the cell after next: `second` plus this pixel's
-// change there).
-inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, const int32_t& nextCell, const char* rows,
-                       int32_t& errorOut, int32_t& rowOut, int32_t& e, const KernelRow*& row) {
-#if defined(__x86_64__) && defined(__OPTIMIZE__) && !SONTRA52_INSTRUMENTED
-    int32_t c, t, k;
-    asm("sarxl %[five], %[cell], %[c]\n\t"
-        "movl %[sThreshold], %[t]\n\t"
-        "addl %[jitter], %[t]\n\t"
-        "movl %[sNoDotLevel], %[e]\n\t"
-        "movl %[sNoDotShare], %[k]\n\t"
-        "movl %[sNoDotRow], %k[row]\n\t"
-        "cmpl %[t], %[c]\n\t"
-        "cmovgel %[sDotLevel], %[e]\n\t"
-        "cmovgel %[sDotShare], %[k]\n\t"
-        "cmovgel %[sDotRow], %k[row]\n\t"
-        "addl %[c], %[e]\n\t"
-        "imull %[e], %[k]\n\t"
-        "movl %[nextCell], %[cell]\n\t"
-        "addl %[ahead], %[cell]\n\t"
-        "addl %[k], %[cell]\n\t"
-        "addl %[k], %[ahead]\n\t"
-        "movl %[e], %[errorOut]\n\t"
-        "movl %k[row], %[rowOut]\n\t"
-        "add %[rows], %[row]\n\t"
-        "movl %c[secondOffset](%[row]), %[t]\n\t"
-        "imull %[e], %[t]\n\t"
-        "addl %[second], %[t]\n\t"
-        "addl %[t], %[ahead]"
-        : [cell] "+&r"(ch.cell), [ahead] "+&r"(ch.ahead), [e] "=&r"(e), [row] "=&r"(row), [c] "=&r"(c), [t] "=&r"(t),
-          [k] "=&r"(k), [errorOut] "=m"(errorOut), [rowOut] "=m"(rowOut)
-        : [second] "r"(ch.second), [rows] "r"(rows), [five] "r"(5), [jitter] "m"(jitter), [nextCell] "m"(nextCell),
-          [sThreshold] "m"(s.threshold), [sNoDotLevel] "m"(s.noDotLevel), [sDotLevel] "m"(s.dotLevel),
-          [sNoDotShare] "m"(s.nextShare[0]), [sDotShare] "m"(s.nextShare[1]), [sNoDotRow] "m"(s.kernelRow[0]),
-          [sDotRow] "m"(s.kernelRow[1]), [secondOffset] "i"(offsetof(KernelRow, second))
-        : "cc");
-#else
-    // 32-bit, unoptimised and instrumented builds have too few registers for the
-    // written-out step.
-    const int32_t c = ch.cell >> 5;
-    const bool hasDot = c >= s.threshold + jitter;
-    e = c + (hasDot ? s.dotLevel : s.noDotLevel);
-    const auto share = static_cast<uint32_t>((hasDot ? s.nextShare[1] : s.nextShare[0]) * e);
-    const int32_t rowOffset = hasDot ? s.kernelRow[1] : s.kernelRow[0];
-    ch.cell = static_cast<int32_t>(static_cast<uint32_t>(nextCell) + ch.ahead + share);
-    errorOut = e;
-    rowOut = rowOffset;
-    row = reinterpret_cast<const KernelRow*>(rows + rowOffset);
-    ch.ahead += share + ch.second + static_cast<uint32_t>(row->second * e);
-#endif
-}
 
 // Shifts lanes up by `lanes`, zeroes below.
 template <int32_t kLanes>
@@ -590,17 +360,28 @@ SONTRA52_TARGET_AVX512 void AddPendingHalves(const Chain& ch, int32_t partial, u
     }
 }
 
+// The differences of the line's cells from `cell` on, each from the one before.
+SONTRA52_TARGET_AVX512 inline __m512i LineDifferences(const int32_t* cell) {
+    return _mm512_sub_epi32(_mm512_loadu_si512(cell), _mm512_loadu_si512(cell - 1));
+}
+
+// Pixel i of the block whose pixels start at ring index `at`.
 template <const auto& kSet>
-SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const int32_t* cells, const char* rows) {
-    const GrayStep& s = *slot.step[i];
+SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockRing& ring, int64_t at, int32_t i, const int32_t* cells,
+                                  const char* rows) {
+    const int64_t p = at + i;
+    const GrayStep& s = *ring.step[p];
     int32_t e;
     const KernelRow* rowPointer;
-    ScalarStep(ch, s, slot.jitter[i], cells[i + 1], rows, slot.error[i], slot.row[i], e, rowPointer);
+    ScalarStep<true>(ch, s, ring.jitter[p], cells[i + 1], rows, ring.error[p], ring.row[p], e, rowPointer);
     const KernelRow& row = *rowPointer;
     const __m512i error = _mm512_set1_epi32(e);
     ch.near = _mm512_add_epi32(ch.near, _mm512_mullo_epi32(error, _mm512_load_si512(row.near)));
     ch.second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(ch.near)));
     ch.near = _mm512_alignr_epi32(_mm512_setzero_si512(), ch.near, 1);
+    // Every 16 pixels the register holds 16 cells that entered since: their
+    // line's differences, so that the running sums carry the line's cells.
+    if (i % kBlock == kBlock - 1) ch.near = _mm512_add_epi32(ch.near, LineDifferences(cells + i + 4));
     if constexpr (kSet.hasHalfSpan) {
         // Groups start at the run's start, and blocks hold whole groups.
         const int32_t place = i % kHalfGroup;
@@ -614,24 +395,19 @@ SONTRA52_INLINE_AVX512 void Pixel(Chain& ch, BlockSlot& slot, int32_t i, const i
 }
 
 // The two next-row windows a block carries: the first along its first 16
-// pixels, the second (loaded there, so its newest half is 16 pixels old)
-// along the rest.
+// pixels, the second along the rest.
 template <typename Window>
 struct WindowPair {
     Window first, second;
-    BlockRing* ring;
-    int64_t half;  // the first window's
 };
 
 template <const auto& kSet, typename Window, int32_t I>
-SONTRA52_INLINE_AVX512 void PixelAndStep(Chain& ch, BlockSlot& slot, const int32_t* cells, const char* rows,
+SONTRA52_INLINE_AVX512 void PixelAndStep(Chain& ch, BlockRing& ring, int64_t at, const int32_t* cells, const char* rows,
                                          WindowPair<Window>* windows) {
-    Pixel<kSet>(ch, slot, I, cells, rows);
+    Pixel<kSet>(ch, ring, at, I, cells, rows);
     if constexpr (I < kBlock) {
         windows->first.template Step<I>();
     } else {
-        if constexpr (I == kBlock)
-            windows->ring->Load(windows->half + 1, windows->second.errors, windows->second.kernels);
         windows->second.template Step<I - kBlock>();
     }
 }
@@ -639,9 +415,9 @@ SONTRA52_INLINE_AVX512 void PixelAndStep(Chain& ch, BlockSlot& slot, const int32
 // A whole block, with a step of a next-row window after each pixel, so the
 // vector work fills the time the chain leaves free.
 template <const auto& kSet, typename Window, std::size_t... I>
-SONTRA52_INLINE_AVX512 void FullBlock(Chain& ch, BlockSlot& slot, const int32_t* cells, const char* rows,
+SONTRA52_INLINE_AVX512 void FullBlock(Chain& ch, BlockRing& ring, int64_t at, const int32_t* cells, const char* rows,
                                       WindowPair<Window>* windows, std::index_sequence<I...>) {
-    (PixelAndStep<kSet, Window, static_cast<int32_t>(I)>(ch, slot, cells, rows, windows), ...);
+    (PixelAndStep<kSet, Window, static_cast<int32_t>(I)>(ch, ring, at, cells, rows, windows), ...);
 }
 
 template <const auto& kSet>
@@ -665,9 +441,18 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     const uint8_t* source = run.source;
 
     const __m512i zero = _mm512_setzero_si512();
-    Chain ch{line[start], 0, 0, zero, zero, zero, zero};
+    // The running sums start from the line's cells: the next one, the
+    // difference of the one after it, those of the cells beyond.
+    const int32_t* const first = line + start;
+    Chain ch{first[0],
+             static_cast<uint32_t>(first[1]),
+             static_cast<uint32_t>(first[2]) - static_cast<uint32_t>(first[1]),
+             LineDifferences(first + 3),
+             zero,
+             zero,
+             zero};
     BlockRing ring;
-    for (int64_t h = 0; h < 2 * BlockRing::kSlots; ++h) ring.EmptyHalf(h);
+    ring.Clear();
     __m512i nextRowSum = zero;
     int64_t windowFirst = int64_t{start} - kKernelReachLeft;  // first cell of the next window to write
     int64_t windowHalf = 0;                                   // its half block
@@ -685,7 +470,7 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
 
     if (start < end) {
         PrepareBlock(steps, levelWords, source, inputStep, blockPixels(start), matrix.value + (start & columnMask),
-                     ring[0]);
+                     ring.step + BlockRing::First(0), ring.jitter + BlockRing::First(0));
     }
     int64_t block = 0;
     for (uint32_t b = start; b < end; b += kRunBlock, ++block) {
@@ -693,24 +478,25 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
         source += SourceBytes(inputStep, n);
         if (b + kRunBlock < end) {
             const uint32_t nb = b + kRunBlock;
+            const int64_t next = BlockRing::First(block + 1);
             PrepareBlock(steps, levelWords, source, inputStep, blockPixels(nb), matrix.value + (nb & columnMask),
-                         ring[block + 1]);
+                         ring.step + next, ring.jitter + next);
         }
-        BlockSlot& slot = ring[block];
+        const int64_t at = BlockRing::First(block);
         const int32_t* cells = line + b;
         if (n == kRunBlock && block >= 1) {
-            WindowPair<Window> windows{{}, {}, &ring, windowHalf};
-            ring.Load(windowHalf, windows.first.errors, windows.first.kernels);
+            WindowPair<Window> windows{};
+            windows.first.pixels = ring.Window(windowHalf);
+            windows.second.pixels = ring.Window(windowHalf + 1);
 #if SONTRA52_INSTRUMENTED
             // Instrumented, the unrolled block takes the compiler many minutes:
             // the same steps in a loop, the windows after the pixels (they read
             // only earlier blocks, so the order does not change a bit).
-            for (int32_t i = 0; i < kRunBlock; ++i) Pixel<kSet>(ch, slot, i, cells, rows);
+            for (int32_t i = 0; i < kRunBlock; ++i) Pixel<kSet>(ch, ring, at, i, cells, rows);
             windows.first.Steps(std::make_index_sequence<Window::kSteps>{});
-            ring.Load(windowHalf + 1, windows.second.errors, windows.second.kernels);
             windows.second.Steps(std::make_index_sequence<Window::kSteps>{});
 #else
-            FullBlock<kSet>(ch, slot, cells, rows, &windows, std::make_index_sequence<kRunBlock>{});
+            FullBlock<kSet>(ch, ring, at, cells, rows, &windows, std::make_index_sequence<kRunBlock>{});
 #endif
             windows.first.Write(line, windowFirst, start, end, nextRowSum);
             windows.second.Write(line, windowFirst + kBlock, start, end, nextRowSum);
@@ -722,8 +508,9 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
                 ring.EmptyHalf(2 * block);
                 ring.EmptyHalf(2 * block + 1);
             }
-            for (int32_t i = 0; i < n; ++i) Pixel<kSet>(ch, slot, i, cells, rows);
+            for (int32_t i = 0; i < n; ++i) Pixel<kSet>(ch, ring, at, i, cells, rows);
         }
+        ring.BlockDone(block);
         // The bits of the block before, whose dot stores are done.
         if (block >= 1) bits.PutWord(ring.DotBits(block - 1, kRunBlock));
     }
@@ -735,24 +522,23 @@ SONTRA52_TARGET_AVX512 void Diffuse(const EngineTables& tables, const EngineRun&
     while (windowFirst < int64_t{end}) {
         if (windowHalf >= 2 * block) ring.EmptyHalf(windowHalf);
         Window window{};
-        ring.Load(windowHalf, window.errors, window.kernels);
+        window.pixels = ring.Window(windowHalf);
         window.Steps(std::make_index_sequence<Window::kSteps>{});
         window.Write(line, windowFirst, start, end, nextRowSum);
         windowFirst += kBlock;
         ++windowHalf;
     }
-    // The current-row shares past the end stay in the line, where a later run
-    // of the row finds them. The cell at the end holds its value so far and
-    // the running sum up to it; the one after holds the running sum ahead.
+    // The current-row shares past the end stay in the line.
+    // The line's cells out of the running sums again: its differences are in
+    // the register up to the last 16 cells that entered together.
+    ch.ahead -= static_cast<uint32_t>(line[end + 1]);
+    ch.second -= static_cast<uint32_t>(line[end + 2]) - static_cast<uint32_t>(line[end + 1]);
+    const auto withLine = static_cast<__mmask16>(0xFFFFu >> (run.count % kBlock));
+    ch.near = _mm512_mask_sub_epi32(ch.near, withLine, ch.near, LineDifferences(line + end + 3));
     alignas(64) uint32_t pending[2 * kBlock] = {};
     _mm512_store_si512(pending, ch.near);
     if constexpr (kSet.hasHalfSpan) AddPendingHalves<kSet>(ch, static_cast<int32_t>(run.count % kHalfGroup), pending);
-    line[end] = ch.cell;
-    uint32_t total = ch.ahead;
-    for (int32_t k = 1; k <= kKernelReachRight; ++k) {
-        line[end + k] = static_cast<int32_t>(static_cast<uint32_t>(line[end + k]) + total);
-        total += k == 1 ? ch.second : pending[k - 2];
-    }
+    LeaveCurrentRow(line, end, ch, pending);
     bits.Finish();
 }
 

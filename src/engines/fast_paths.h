@@ -24,6 +24,8 @@ void ErrorDiffuseSixPlanesAvx2(const EngineTables& tables, const EngineRun& run,
 void ErrorDiffuseSixPlanes1440Avx2(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 void ErrorDiffuseSixPlanesAvx512(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 void ErrorDiffuseSixPlanes1440Avx512(const EngineTables& tables, const EngineRun& run, RunHistory& history);
+void ErrorDiffuseOnePlaneAvx2(const EngineTables& tables, const EngineRun& run, RunHistory& history);
+void ErrorDiffuseOnePlane1440Avx2(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 void ErrorDiffuseOnePlaneAvx512(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 void ErrorDiffuseOnePlane1440Avx512(const EngineTables& tables, const EngineRun& run, RunHistory& history);
 #endif

@@ -14,10 +14,12 @@
 #include "internal/sontra52_code_path.h"
 #include "print/pack_option.h"
 #include "print/print_modes.h"
+#include "scoped_environment.h"
 
 namespace sontra52::tools {
 namespace {
 
+using sontra52::testing::ScopedEnvironment;
 using testing::ScratchDir;
 
 struct CommandRun {
@@ -188,38 +190,40 @@ TEST(PrintCommand, BenchJsonListsEveryEngine) {
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), std::count(run.out.begin(), run.out.end(), '}'));
 }
 
-// bench names the path the library takes, reading SONTRA52_FORCE_SCALAR as
-// the library does: any value but "" or "0" forces the reference.
+// bench names the path the library takes, reading the environment as the
+// library does: SONTRA52_FORCE_SCALAR with any value but "" or "0" forces the
+// reference; SONTRA52_CODE_PATH_LIMIT caps the path by name, and a name it
+// does not know caps it at the reference.
 TEST(PrintCommand, BenchReportsTheLibrarysCodePath) {
     struct Case {
         const char* force;  // nullptr: unset
-        bool forced;
+        const char* limit;  // nullptr: unset
+        bool forced;        // the reference, whatever the limit
+        CodePath cap;       // the highest path the limit allows
     };
-    const std::string supported = CodePathName(SupportedCodePath());
-    const char* const before = std::getenv("SONTRA52_FORCE_SCALAR");
-    const std::string saved = before != nullptr ? before : "";
+    const CodePath supported = SupportedCodePath();
+    const ScopedEnvironment environment({"SONTRA52_FORCE_SCALAR", "SONTRA52_CODE_PATH_LIMIT"});
     ScratchDir dir;
-    for (const Case& c : {Case{nullptr, false}, Case{"", false}, Case{"0", false}, Case{"1", true}, Case{"yes", true},
-                          Case{"00", true}}) {
-        if (c.force == nullptr) {
-            unsetenv("SONTRA52_FORCE_SCALAR");
-        } else {
-            setenv("SONTRA52_FORCE_SCALAR", c.force, 1);
-        }
-        const std::string label = c.force == nullptr ? "unset" : std::string("'") + c.force + "'";
+    constexpr CodePath kNone = CodePath::kAvx512, kRef = CodePath::kReference;
+    for (const Case& c :
+         {Case{nullptr, nullptr, false, kNone}, Case{"", nullptr, false, kNone}, Case{"0", nullptr, false, kNone},
+          Case{"1", nullptr, true, kNone}, Case{"yes", nullptr, true, kNone}, Case{"00", nullptr, true, kNone},
+          Case{nullptr, "", false, kNone}, Case{nullptr, "avx2", false, CodePath::kAvx2},
+          Case{nullptr, "sse4.1", false, CodePath::kSse41}, Case{nullptr, "reference", false, kRef},
+          Case{"0", "avx512", false, kNone}, Case{"1", "avx512", true, kNone}, Case{nullptr, "AVX2", false, kRef},
+          Case{nullptr, "fast", false, kRef}}) {
+        ScopedEnvironment::Set("SONTRA52_FORCE_SCALAR", c.force);
+        ScopedEnvironment::Set("SONTRA52_CODE_PATH_LIMIT", c.limit);
+        const std::string label = std::string("force ") + (c.force == nullptr ? "unset" : c.force) + ", limit " +
+                                  (c.limit == nullptr ? "unset" : c.limit);
         const CommandRun run = RunCommand(dir, "bench --json --no-page --repeat 1 --width 64 --rows 4 --seconds 0.001");
         ASSERT_EQ(run.status, 0) << label << ": " << run.err;
-        const std::string path = c.forced ? "reference" : supported;
+        const std::string path = c.forced ? "reference" : CodePathName(c.cap < supported ? c.cap : supported);
         EXPECT_NE(run.out.find("\"libraryPath\": \"" + path + "\""), std::string::npos) << label << "\n" << run.out;
         EXPECT_NE(run.out.find(std::string("\"forceScalar\": ") + (c.forced ? "true" : "false")), std::string::npos)
             << label;
         const CommandRun text = RunCommand(dir, "bench --no-page --repeat 1 --width 64 --rows 4 --seconds 0.001");
         EXPECT_EQ(text.out.rfind("library path: " + path + " ", 0), 0u) << label << "\n" << text.out;
-    }
-    if (before != nullptr) {
-        setenv("SONTRA52_FORCE_SCALAR", saved.c_str(), 1);
-    } else {
-        unsetenv("SONTRA52_FORCE_SCALAR");
     }
 }
 

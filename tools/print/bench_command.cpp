@@ -158,10 +158,12 @@ bool BenchEngine(const Pack& pack, const PrintModeChoice& choice, int32_t width,
 }
 
 // The engines' code path as the library itself chooses it, from the same
-// detection and the same reading of SONTRA52_FORCE_SCALAR.
+// detection and the same reading of SONTRA52_FORCE_SCALAR and
+// SONTRA52_CODE_PATH_LIMIT.
 struct BenchCodePath {
     sontra52::CodePath supported = sontra52::CodePath::kReference;  // the best this CPU and system allow
     bool forced = false;                                            // SONTRA52_FORCE_SCALAR asks for the reference
+    sontra52::CodePath limit = sontra52::CodePath::kAvx512;         // SONTRA52_CODE_PATH_LIMIT
     sontra52::CodePath chosen = sontra52::CodePath::kReference;     // what a new instance runs
 };
 
@@ -169,16 +171,19 @@ BenchCodePath LibraryCodePath() {
     BenchCodePath path;
     path.supported = sontra52::SupportedCodePath();
     path.forced = sontra52::ReferenceForced();
+    path.limit = sontra52::CodePathLimit();
     path.chosen = sontra52::ChooseCodePath();
     return path;
 }
 
 void PrintJson(const BenchCodePath& path, int32_t width, int32_t rows, const std::vector<EngineResult>& engines,
                const std::vector<PageResult>& pages) {
-    std::printf("{\n  \"supportedPath\": %s,\n  \"forceScalar\": %s,\n  \"libraryPath\": %s,\n  \"dotCount\": %s,\n",
-                JsonQuote(sontra52::CodePathName(path.supported)).c_str(), path.forced ? "true" : "false",
-                JsonQuote(sontra52::CodePathName(path.chosen)).c_str(),
-                DotCountUsesPopcnt() ? "\"popcnt\"" : "\"portable\"");
+    std::printf(
+        "{\n  \"supportedPath\": %s,\n  \"forceScalar\": %s,\n  \"pathLimit\": %s,\n  \"libraryPath\": %s,\n"
+        "  \"dotCount\": %s,\n",
+        JsonQuote(sontra52::CodePathName(path.supported)).c_str(), path.forced ? "true" : "false",
+        JsonQuote(sontra52::CodePathName(path.limit)).c_str(), JsonQuote(sontra52::CodePathName(path.chosen)).c_str(),
+        DotCountUsesPopcnt() ? "\"popcnt\"" : "\"portable\"");
     std::printf("  \"enginePage\": {\"width\": %d, \"rows\": %d},\n  \"engines\": [", width, rows);
     for (size_t i = 0; i < engines.size(); ++i) {
         const EngineResult& e = engines[i];
@@ -206,9 +211,13 @@ void PrintJson(const BenchCodePath& path, int32_t width, int32_t rows, const std
 
 void PrintTables(const BenchCodePath& path, int32_t width, int32_t rows, int32_t repeat,
                  const std::vector<EngineResult>& engines, const std::vector<PageResult>& pages) {
-    std::printf("library path: %s (this CPU allows %s; SONTRA52_FORCE_SCALAR %s); dot count: %s\n",
+    const std::string limit = path.limit < sontra52::CodePath::kAvx512
+                                  ? std::string("; SONTRA52_CODE_PATH_LIMIT ") + sontra52::CodePathName(path.limit)
+                                  : std::string();
+    std::printf("library path: %s (this CPU allows %s; SONTRA52_FORCE_SCALAR %s%s); dot count: %s\n",
                 sontra52::CodePathName(path.chosen), sontra52::CodePathName(path.supported),
-                path.forced ? "forces the reference" : "not set", DotCountUsesPopcnt() ? "popcnt" : "portable");
+                path.forced ? "forces the reference" : "not set", limit.c_str(),
+                DotCountUsesPopcnt() ? "popcnt" : "portable");
     std::printf("engine set-ups without a fast path run the reference\n");
     std::printf("engine page %d x %d, set-up best of %d\n", width, rows, repeat);
     int nameWidth = 4;

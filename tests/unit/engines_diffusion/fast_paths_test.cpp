@@ -290,24 +290,33 @@ TEST(SixPlaneDiffusionFastPaths, BlocksGiveTheReferenceAroundWhiteStretchesAndRu
     }
 }
 
-// The one-plane fast path works in blocks of 32 pixels, writes the next row in
-// windows of 16 cells 32 pixels behind and keeps the current row's shares past
-// a run's end for the next run of the row: runs that end just before, on and after block
-// edges, each followed by a run of the same row that starts where it ended.
-TEST(OnePlaneDiffusionFastPath, RunsEndingAroundBlockEdgesGiveTheReference) {
-    if (SupportedCodePath() < CodePath::kAvx512) GTEST_SKIP() << "this CPU has no AVX-512";
-    const uint32_t lengths[] = {1,  2,  15, 16,  17,  31,  32,  33,  47,  48, 49,
-                                63, 64, 65, 127, 128, 129, 161, 255, 256, 257};
+// The one-plane fast paths work in blocks of 32 pixels and keep the current
+// row's shares past a run's end for the next run of the row; the AVX-512 path
+// writes the next row in windows of 16 cells 32 pixels behind, the AVX2 path
+// in groups of 8 pixels with frames of 32 cells: runs that end just before, on
+// and after those edges, each followed by a run of the same row that starts
+// where it ended, on each level that has such a path. Once more with every
+// dot taking the set's widest kernel (at 1440 the one with half weights),
+// which random kernel levels give only now and then.
+class OnePlaneDiffusionFastPath : public ::testing::TestWithParam<CodePath> {};
+
+TEST_P(OnePlaneDiffusionFastPath, RunsEndingAroundBlockEdgesGiveTheReference) {
+    const CodePath level = GetParam();
+    if (SupportedCodePath() < level) GTEST_SKIP() << "this CPU has no " << CodePathName(level);
+    const uint32_t lengths[] = {1,  2,  7,  8,  9,  15, 16,  17,  23,  24,  25,  31,  32, 33,
+                                47, 48, 49, 63, 64, 65, 127, 128, 129, 161, 255, 256, 257};
     std::mt19937 random(16);
     for (const DiffusionCase& c : {kCases[0], kCases[1]}) {
-        for (int32_t inputStep : {0, 1, -1}) {
-            SCOPED_TRACE(c.name + " inputStep " + std::to_string(inputStep));
+        for (const auto& [inputStep, widest] : {std::pair{0, false}, {1, false}, {-1, false}, {0, true}, {-1, true}}) {
+            SCOPED_TRACE(c.name + " inputStep " + std::to_string(inputStep) + (widest ? " widest kernels" : ""));
             EngineFixture reference = RandomFixture(c, inputStep, random);
+            if (widest)
+                std::fill(std::begin(reference.instance.kernelLevels), std::end(reference.instance.kernelLevels), 255);
             EngineFixture fast = reference;
             BuildEngineTables(&reference.instance);
             BuildEngineTables(&fast.instance);
             reference.instance.engineTables.path = CodePath::kReference;
-            fast.instance.engineTables.path = CodePath::kAvx512;
+            fast.instance.engineTables.path = level;
             uint32_t row = 7;
             for (const uint32_t length : lengths) {
                 const uint32_t from = static_cast<uint32_t>(random() % (kWidth - length + 1));
@@ -319,6 +328,11 @@ TEST(OnePlaneDiffusionFastPath, RunsEndingAroundBlockEdgesGiveTheReference) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, OnePlaneDiffusionFastPath, ::testing::Values(CodePath::kAvx2, CodePath::kAvx512),
+                         [](const ::testing::TestParamInfo<CodePath>& p) {
+                             return std::string(p.param == CodePath::kAvx2 ? "Avx2" : "Avx512");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Engines, DiffusionFastPaths, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DiffusionCase>& p) { return p.param.name; });

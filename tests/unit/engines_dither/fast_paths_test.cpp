@@ -15,6 +15,7 @@
 #include "engines/engines.h"
 #include "halftone/engine_tables_setup.h"
 #include "halftone/grid_step_table.h"
+#include "scoped_environment.h"
 
 namespace sontra52::testing {
 namespace {
@@ -297,13 +298,30 @@ TEST(FastPathsDitherFourPlanes, AtTheLimitsOfSixteenBitLanes) {
     }
 }
 
-// The environment decides the code path of every new instance.
-TEST(CodePath, TheEnvironmentForcesTheReference) {
-    const char* forced = std::getenv("SONTRA52_FORCE_SCALAR");
-    const bool expectReference = forced != nullptr && forced[0] != '\0' && std::string(forced) != "0";
-    EngineFixture f = OnePlaneFixture();
-    BuildEngineTables(&f.instance);
-    EXPECT_EQ(f.instance.engineTables.path, expectReference ? CodePath::kReference : SupportedCodePath());
+// The environment decides the code path of every new instance: the reference
+// when forced, else the best the CPU has, never above the named limit; a
+// limit it cannot read caps it at the reference.
+TEST(CodePath, TheEnvironmentForcesOrLimitsThePath) {
+    struct Case {
+        const char* force;  // nullptr: unset
+        const char* limit;  // nullptr: unset
+        CodePath expected;  // before the CPU's own limit
+    };
+    const CodePath supported = SupportedCodePath();
+    const ScopedEnvironment environment({"SONTRA52_FORCE_SCALAR", "SONTRA52_CODE_PATH_LIMIT"});
+    for (const Case& c : {Case{nullptr, nullptr, CodePath::kAvx512}, Case{"1", nullptr, CodePath::kReference},
+                          Case{"0", nullptr, CodePath::kAvx512}, Case{nullptr, "sse4.1", CodePath::kSse41},
+                          Case{nullptr, "avx2", CodePath::kAvx2}, Case{nullptr, "avx512", CodePath::kAvx512},
+                          Case{nullptr, "reference", CodePath::kReference}, Case{nullptr, "", CodePath::kAvx512},
+                          Case{nullptr, "avx-2", CodePath::kReference}, Case{"1", "avx2", CodePath::kReference}}) {
+        ScopedEnvironment::Set("SONTRA52_FORCE_SCALAR", c.force);
+        ScopedEnvironment::Set("SONTRA52_CODE_PATH_LIMIT", c.limit);
+        EngineFixture f = OnePlaneFixture();
+        BuildEngineTables(&f.instance);
+        EXPECT_EQ(f.instance.engineTables.path, c.expected < supported ? c.expected : supported)
+            << "force " << (c.force != nullptr ? c.force : "unset") << ", limit "
+            << (c.limit != nullptr ? c.limit : "unset");
+    }
 }
 
 }  // namespace
