@@ -284,11 +284,14 @@ SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows
 
 // The same two steps with 16-lane registers: the window in one, the
 // next-row sums in one or two.
-// in holds the lanes of pixels from on.
-template <std::size_t N, typename Lanes>
+// in holds the lanes of pixels from on; between(j) runs after pixel j's
+// steps, so that work independent of the chains sits beside them in program
+// order, where the out-of-order window can overlap the two.
+template <std::size_t N, typename Lanes, typename Between>
 SONTRA52_TARGET_AVX512 inline uint32_t LightBlockWide(const LightKernelRows<N>& rows, const int32_t* lineA,
                                                       const int32_t* lineB, LightChain (&chains)[2],
-                                                      const Lanes (&in)[2], int32_t from, LightShares (&out)[2]) {
+                                                      const Lanes (&in)[2], int32_t from, LightShares (&out)[2],
+                                                      Between&& between) {
     int32_t sum[2] = {chains[0].sum, chains[1].sum};
     __m512i w[2] = {_mm512_loadu_si512(chains[0].window), _mm512_loadu_si512(chains[1].window)};
     const int32_t* const line[2] = {lineA, lineB};
@@ -305,6 +308,7 @@ SONTRA52_TARGET_AVX512 inline uint32_t LightBlockWide(const LightKernelRows<N>& 
             out[i].kernel[j] = step.kernel;
             dots[i] = 2 * dots[i] - step.dot;
         }
+        between(j);
     }
     for (int32_t i = 0; i < 2; ++i) {
         chains[i].sum = sum[i];

@@ -202,7 +202,7 @@ SONTRA52_TARGET_AVX512_VBMI inline void NodesOf(NodeRun& run, uint32_t p, uint32
 }
 
 // Six levels of a node, masked: the last node ends the table.
-SONTRA52_TARGET_AVX512_VBMI inline __m128i NodeBytes(const uint8_t* table, int32_t offset) {
+SONTRA52_TARGET_AVX512 inline __m128i NodeBytes(const uint8_t* table, int32_t offset) {
     return _mm_maskz_loadu_epi8(0x3F, table + offset);
 }
 
