@@ -13,6 +13,7 @@
 // through its own rule. The block loop itself is in
 // diffuse_six_planes_blocks.inc, compiled here once per level.
 #include "engines/fast_paths.h"
+#include "engines/six_plane_nodes_avx512.h"
 #include "engines/six_plane_simd.h"
 
 #if SONTRA52_X86_FAST_PATHS
@@ -82,26 +83,36 @@ struct LightChain {
 };
 
 // Per pixel of a block, what one light ink's chain reads, worked out for all
-// eight at once.
-struct LightLanes {
-    alignas(32) int32_t bound[8];        // a dot where the cell is at least this
-    alignas(32) int32_t baseCost[8];     // light + dark, less what a dark dot takes
-    alignas(32) int32_t canDot[8];       // -1: live, some light ink, no dark dot
-    alignas(32) int32_t live[8];         // -1: inked, and the ink present lately
-    alignas(32) int32_t noDotKernel[8];  // kernel position without a dot
-    alignas(32) int32_t kernelFlip[8];   // xor to the position with a dot
-    alignas(32) int32_t firstNoDot[8];   // weight of offset 1 without a dot (0 unless live)
-    alignas(32) int32_t firstFlip[8];    // xor to that with a dot
+// its pixels at once (eight, or sixteen on the byte-permute path).
+template <int32_t Lanes>
+struct LightLanesOf {
+    alignas(64) int32_t bound[Lanes];        // a dot where the cell is at least this
+    alignas(64) int32_t baseCost[Lanes];     // light + dark, less what a dark dot takes
+    alignas(64) int32_t canDot[Lanes];       // -1: live, some light ink, no dark dot
+    alignas(64) int32_t live[Lanes];         // -1: inked, and the ink present lately
+    alignas(64) int32_t noDotKernel[Lanes];  // kernel position without a dot, as the byte offset of its rows
+    alignas(64) int32_t kernelFlip[Lanes];   // xor to the position with a dot
+    alignas(64) int32_t firstNoDot[Lanes];   // weight of offset 1 without a dot (0 unless live)
+    alignas(64) int32_t firstFlip[Lanes];    // xor to that with a dot
 };
+using LightLanes = LightLanesOf<8>;
 
 // What a block's pixels leave for the next row.
 struct LightShares {
     alignas(32) int32_t error[8];
-    alignas(32) int32_t kernel[8];
+    alignas(32) int32_t kernel[8];  // as the byte offset of its rows
 };
 
+// The rows of the kernel position at byte offset at.
+template <std::size_t N>
+inline const LightKernelPosition& RowsAt(const LightKernelRows<N>& rows, int32_t at) {
+    // Offsets are never negative: as unsigned they need no sign extension.
+    return *reinterpret_cast<const LightKernelPosition*>(reinterpret_cast<const char*>(rows.position) +
+                                                         static_cast<uint32_t>(at));
+}
+
 // The reference's a / 32 of a signed cell, which truncates toward zero.
-inline int32_t CellError(int32_t cell) { return (cell + ((cell >> 31) & 31)) >> 5; }
+inline int32_t CellError(int32_t cell) { return (cell < 0 ? cell + 31 : cell) >> 5; }
 
 // Byte table lookup for lanes holding 0..15.
 SONTRA52_TARGET_AVX2 inline __m256i SmallLookup(const int8_t table[16], __m256i index) {
@@ -154,8 +165,9 @@ SONTRA52_TARGET_AVX2 inline void PrepareLight(const LightKernelRows<N>& rows, co
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_add_epi32(_mm256_slli_epi32(parity, 8), light));
     const __m256i noDot = Lookup8(&choice[0][0][0], index);
     const __m256i dot = Lookup8(&choice[1][0][0], index);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.noDotKernel), noDot);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.kernelFlip), _mm256_xor_si256(noDot, dot));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.noDotKernel), _mm256_slli_epi32(noDot, kPositionShift));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.kernelFlip),
+                       _mm256_slli_epi32(_mm256_xor_si256(noDot, dot), kPositionShift));
     const __m256i firstNoDot = SmallLookup(rows.first, noDot);
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.firstNoDot), _mm256_and_si256(firstNoDot, live));
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.firstFlip),
@@ -172,7 +184,8 @@ struct LightStep {
     int32_t kernel;  // its kernel's position
 };
 
-SONTRA52_TARGET_AVX2 inline LightStep StepLight(const LightLanes& l, int32_t j, int32_t cellBefore, int32_t& sum,
+template <typename Lanes>
+SONTRA52_TARGET_AVX2 inline LightStep StepLight(const Lanes& l, int32_t j, int32_t cellBefore, int32_t& sum,
                                                 int32_t ahead) {
     const int32_t cell = cellBefore + sum;
     const int32_t dot = l.canDot[j] & -static_cast<int32_t>(cell >= l.bound[j]);
@@ -202,7 +215,7 @@ SONTRA52_TARGET_AVX2 inline uint32_t LightBlock(const LightKernelRows<N>& rows, 
     for (int32_t j = 0; j < 8; ++j) {
         for (int32_t i = 0; i < 2; ++i) {
             const LightStep step = StepLight(in[i], j, line[i][j], sum[i], _mm256_cvtsi256_si32(w[i][0]));
-            const int32_t* const row = rows.currentRow[step.kernel];
+            const int32_t* const row = RowsAt(rows, step.kernel).currentRow;
             const __m256i spread = _mm256_set1_epi32(step.error);
             for (int32_t q = 0; q < 2; ++q) {
                 const __m256i weights = _mm256_load_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
@@ -233,7 +246,8 @@ SONTRA52_TARGET_AVX2 inline void LandNextRowShares(const LightKernelRows<N>& row
                                                    __m256i keep, const LightShares& shares,
                                                    const __m256i (&sum)[Back / 8 + 1]) {
     const __m256i error = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.error));
-    const __m256i kernel = _mm256_load_si256(reinterpret_cast<const __m256i*>(shares.kernel));
+    const __m256i kernel =
+        _mm256_srli_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(shares.kernel)), kPositionShift);
     const __m256i own = _mm256_mullo_epi32(error, SmallLookup(rows.center, kernel));
     const __m256i carry = _mm256_mullo_epi32(error, SmallLookup(rows.carry, kernel));
     // Each pixel's carry goes to the next one; the first gets the last block's.
@@ -259,7 +273,7 @@ SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows
     for (int32_t j = 0; j < 8; ++j) {
         const __m256i e = _mm256_set1_epi32(shares.error[j]);
         // Lane l of the window is offset l - Back - j from pixel j.
-        const int32_t* const row = rows.nextRow[shares.kernel[j]] + kNextRowZero - Back - j;
+        const int32_t* const row = RowsAt(rows, shares.kernel[j]).nextRow + kNextRowZero - Back - j;
         for (int32_t q = 0; q < kSums; ++q) {
             const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
             sum[q] = _mm256_add_epi32(sum[q], _mm256_mullo_epi32(e, weights));
@@ -270,19 +284,21 @@ SONTRA52_TARGET_AVX2 inline void AddNextRowShares(const LightKernelRows<N>& rows
 
 // The same two steps with 16-lane registers: the window in one, the
 // next-row sums in one or two.
-template <std::size_t N>
+// in holds the lanes of pixels from on.
+template <std::size_t N, typename Lanes>
 SONTRA52_TARGET_AVX512 inline uint32_t LightBlockWide(const LightKernelRows<N>& rows, const int32_t* lineA,
                                                       const int32_t* lineB, LightChain (&chains)[2],
-                                                      const LightLanes (&in)[2], LightShares (&out)[2]) {
+                                                      const Lanes (&in)[2], int32_t from, LightShares (&out)[2]) {
     int32_t sum[2] = {chains[0].sum, chains[1].sum};
     __m512i w[2] = {_mm512_loadu_si512(chains[0].window), _mm512_loadu_si512(chains[1].window)};
     const int32_t* const line[2] = {lineA, lineB};
     int32_t dots[2] = {0, 0};  // shifted in pixel by pixel, so pixel 0 ends in bit 7
+#pragma GCC unroll 8
     for (int32_t j = 0; j < 8; ++j) {
         for (int32_t i = 0; i < 2; ++i) {
             const LightStep step =
-                StepLight(in[i], j, line[i][j], sum[i], _mm_cvtsi128_si32(_mm512_castsi512_si128(w[i])));
-            const __m512i weights = _mm512_load_si512(rows.currentRow[step.kernel]);
+                StepLight(in[i], from + j, line[i][j], sum[i], _mm_cvtsi128_si32(_mm512_castsi512_si128(w[i])));
+            const __m512i weights = _mm512_load_si512(RowsAt(rows, step.kernel).currentRow);
             w[i] = _mm512_add_epi32(w[i], _mm512_mullo_epi32(_mm512_set1_epi32(step.error), weights));
             w[i] = _mm512_alignr_epi32(_mm512_setzero_si512(), w[i], 1);
             out[i].error[j] = step.error;
@@ -310,15 +326,14 @@ SONTRA52_TARGET_AVX512 inline void AddNextRowSharesWide(const LightKernelRows<N>
         for (__m512i& v : wide) v = _mm512_setzero_si512();
         __m256i odd = _mm256_setzero_si256();
         for (int32_t j = 0; j < 8; ++j) {
-            const int32_t e = shares[i].error[j];
-            const int32_t* const row = rows.nextRow[shares[i].kernel[j]] + kNextRowZero - Back - j;
+            const __m512i e = _mm512_set1_epi32(shares[i].error[j]);
+            const int32_t* const row = RowsAt(rows, shares[i].kernel[j]).nextRow + kNextRowZero - Back - j;
             for (int32_t q = 0; q < kWide; ++q) {
-                wide[q] = _mm512_add_epi32(wide[q],
-                                           _mm512_mullo_epi32(_mm512_set1_epi32(e), _mm512_loadu_si512(row + 16 * q)));
+                wide[q] = _mm512_add_epi32(wide[q], _mm512_mullo_epi32(e, _mm512_loadu_si512(row + 16 * q)));
             }
             if constexpr (kOdd) {
                 const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * kWide));
-                odd = _mm256_add_epi32(odd, _mm256_mullo_epi32(_mm256_set1_epi32(e), weights));
+                odd = _mm256_add_epi32(odd, _mm256_mullo_epi32(_mm512_castsi512_si256(e), weights));
             }
         }
         __m256i sum[kChunks];
@@ -392,14 +407,16 @@ SONTRA52_TARGET_AVX2 inline uint32_t PresentBits(const uint8_t* ink, const int32
 
 // The light-ink histories over a block at once: of the inked pixels (bits
 // of inked), those whose ink is in one of the last five inked nodes, given
-// the history before (bit 4 the latest node) and which of the block's nodes
-// have the ink. Moves history on.
-SONTRA52_TARGET_AVX2 inline uint32_t LiveBits(int32_t& history, uint32_t present, uint32_t inked) {
+// the history before (bit 4 the latest node) and, bit k for the k-th inked
+// pixel, which of the block's nodes have the ink (bits past the inked pixels
+// are never read). Moves history on.
+SONTRA52_TARGET_AVX2 inline uint32_t LiveBits(int32_t& history, uint32_t presentInOrder, uint32_t inked) {
+    const auto pixels = static_cast<uint32_t>(_mm_popcnt_u32(inked));
     // Bits 0..4: the history, oldest first; bit 5 + k: the k-th inked pixel's node.
-    const uint32_t nodes = static_cast<uint32_t>(history) | (_pext_u32(present, inked) << 5);
+    const uint32_t nodes = static_cast<uint32_t>(history) | (presentInOrder << 5);
     // Bit k + 1 of any: some node among the k-th inked pixel's last five.
     const uint32_t any = nodes | nodes >> 1 | nodes >> 2 | nodes >> 3 | nodes >> 4;
-    history = static_cast<int32_t>((nodes >> _mm_popcnt_u32(inked)) & 31u);
+    history = static_cast<int32_t>((nodes >> pixels) & 31u);
     return _pdep_u32(any >> 1, inked);
 }
 
@@ -447,6 +464,15 @@ namespace avx512 {
 }  // namespace avx512
 #undef SONTRA52_SIX_PLANE_TARGET
 
+#include "engines/diffuse_six_planes_sixteen.inc"
+
+// Whether the sixteen-pixel blocks can run: byte permutes, and dot counts
+// that fit their 16-bit tables.
+inline bool SixteenFits(const EngineTables& tables) {
+    static const bool kByteShuffles = HasByteShuffles();
+    return kByteShuffles && tables.dotCountsFitWords != 0;
+}
+
 }  // namespace
 
 void TabulateLightRowCoverage(EngineTables& tables) {
@@ -466,11 +492,13 @@ SONTRA52_TARGET_AVX2 void ErrorDiffuseSixPlanes1440Avx2(const EngineTables& tabl
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseSixPlanesAvx512(const EngineTables& tables, const EngineRun& run,
                                                         RunHistory& history) {
+    if (SixteenFits(tables)) return sixteen::Diffuse<kStandardKernelCount, kStandardLight>(tables, run, history);
     avx512::Diffuse<kStandardKernelCount, kStandardLight, true>(tables, run, history);
 }
 
 SONTRA52_TARGET_AVX512 void ErrorDiffuseSixPlanes1440Avx512(const EngineTables& tables, const EngineRun& run,
                                                             RunHistory& history) {
+    if (SixteenFits(tables)) return sixteen::Diffuse<kFineKernelCount, kFineLight>(tables, run, history);
     avx512::Diffuse<kFineKernelCount, kFineLight, true>(tables, run, history);
 }
 

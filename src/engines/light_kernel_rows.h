@@ -23,11 +23,20 @@ constexpr int32_t kNextRowLanes = 40;
 // Kernel positions (kernel id x 2 + parity form) a byte shuffle can index.
 constexpr int32_t kMaxPositions = 16;
 
+// The rows of one kernel position, at a power-of-two stride so that the
+// fast path carries a position as the byte offset of its rows.
+struct LightKernelPosition {
+    // Lane l: the weight of offset l + 1 (lane 0 stays 0).
+    alignas(64) int32_t currentRow[kCurrentRowLanes];
+    int32_t nextRow[kNextRowLanes];
+    int32_t unused[64 - kCurrentRowLanes - kNextRowLanes];
+};
+constexpr int32_t kPositionShift = 8;  // log2 of sizeof(LightKernelPosition)
+static_assert(sizeof(LightKernelPosition) == 1u << kPositionShift);
+
 template <std::size_t N>
 struct LightKernelRows {
-    // Lane l: the weight of offset l + 1 (lane 0 stays 0).
-    alignas(64) int32_t currentRow[2 * N][kCurrentRowLanes];
-    alignas(32) int32_t nextRow[2 * N][kNextRowLanes];
+    LightKernelPosition position[2 * N];
     // By position: weights of offset 1, of the centre and of the carry.
     alignas(16) int8_t first[kMaxPositions];
     alignas(16) int8_t center[kMaxPositions];
@@ -55,9 +64,9 @@ constexpr LightKernelRows<N> MakeLightKernelRows(const std::array<KernelForms, N
             } else if (o > kCurrentRowLanes) {
                 fits = false;
             } else if (o > 0) {
-                out.currentRow[p][o - 1] = weight;
+                out.position[p].currentRow[o - 1] = weight;
             } else {
-                out.nextRow[p][kNextRowZero + o] = weight;
+                out.position[p].nextRow[kNextRowZero + o] = weight;
             }
         }
         out.center[p] = static_cast<int8_t>(k.centerHalves / 2);

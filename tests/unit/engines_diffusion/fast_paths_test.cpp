@@ -97,12 +97,11 @@ std::size_t InputBytes(int32_t inkSet, int32_t inputStep, uint32_t count) {
 // Runs [from, from + count) of `row` on both instances with the same source,
 // bit offset and pre-filled planes, then compares the planes, both error
 // lines (guards included) and the run history.
-::testing::AssertionResult SameRun(const DiffusionCase& c, EngineFixture& reference, EngineFixture& fast,
-                                   int32_t inputStep, uint32_t from, uint32_t count, uint32_t row,
-                                   std::mt19937& random) {
+::testing::AssertionResult SameRunOn(const DiffusionCase& c, EngineFixture& reference, EngineFixture& fast,
+                                     uint32_t from, uint32_t count, uint32_t row, const std::vector<uint8_t>& input,
+                                     std::mt19937& random) {
     const int32_t planeCount = c.inkSet == 0 ? 1 : 6;
-    const int32_t valueBytes = c.inkSet == 0 ? 1 : 3;
-    const GuardedSource source(RandomRow(InputBytes(c.inkSet, inputStep, count), valueBytes, random));
+    const GuardedSource source(input);
     const auto bitOffset = static_cast<int32_t>(random() % 8);
     DiffusionPlanes expected(planeCount, 48, static_cast<uint8_t>(random()));
     DiffusionPlanes actual = expected;
@@ -122,6 +121,14 @@ std::size_t InputBytes(int32_t inkSet, int32_t inputStep, uint32_t count) {
                                          << " bit offset " << bitOffset;
 }
 
+// The same on a random source.
+::testing::AssertionResult SameRun(const DiffusionCase& c, EngineFixture& reference, EngineFixture& fast,
+                                   int32_t inputStep, uint32_t from, uint32_t count, uint32_t row,
+                                   std::mt19937& random) {
+    const std::vector<uint8_t> input = RandomRow(InputBytes(c.inkSet, inputStep, count), c.inkSet == 0 ? 1 : 3, random);
+    return SameRunOn(c, reference, fast, from, count, row, input, random);
+}
+
 std::vector<CodePath> FastLevels() {
     std::vector<CodePath> levels;
     for (CodePath p : {CodePath::kSse41, CodePath::kAvx2, CodePath::kAvx512}) {
@@ -130,16 +137,25 @@ std::vector<CodePath> FastLevels() {
     return levels;
 }
 
+// Copies of made with their engine tables built, one on the reference and
+// one on a fast level.
+struct ReferenceAndFast {
+    EngineFixture reference, fast;
+    ReferenceAndFast(const EngineFixture& made, CodePath level) : reference(made), fast(made) {
+        BuildEngineTables(&reference.instance);
+        BuildEngineTables(&fast.instance);
+        reference.instance.engineTables.path = CodePath::kReference;
+        fast.instance.engineTables.path = level;
+    }
+};
+
 // Runs a 40-row page through the reference and the fast level on copies of
 // made, comparing planes, error lines and history after every run.
 void ExpectPageAsReference(const DiffusionCase& c, const EngineFixture& made, CodePath level, int32_t inputStep,
                            std::mt19937& random) {
-    EngineFixture reference = made;
-    EngineFixture fast = made;
-    BuildEngineTables(&reference.instance);
-    BuildEngineTables(&fast.instance);
-    reference.instance.engineTables.path = CodePath::kReference;
-    fast.instance.engineTables.path = level;
+    ReferenceAndFast pair(made, level);
+    EngineFixture& reference = pair.reference;
+    EngineFixture& fast = pair.fast;
     uint32_t row = 0;
     for (int32_t step = 0; step < 40; ++step) {
         // Mostly the next row; now and then the same row again or a skipped one.
@@ -199,6 +215,76 @@ TEST(SixPlaneDiffusionFastPaths, DecideAsTheReferenceAtEveryThreshold) {
                 f.Bind();
                 ExpectPageAsReference(c, f, level, 0, random);
                 if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// A colour ramp slow enough that every pixel's nodes are within one of the
+// pixel before (smoothing throughout), white on the triples from whiteFrom on
+// for whiteLength.
+std::vector<uint8_t> RampWithWhite(std::size_t bytes, uint32_t whiteFrom, uint32_t whiteLength, std::mt19937& random) {
+    std::vector<uint8_t> s(bytes);
+    int32_t value[3], step[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        value[k] = static_cast<int32_t>(random() % 200);
+        step[k] = static_cast<int32_t>(random() % 3);
+    }
+    for (std::size_t t = 0; 3 * t < bytes; ++t) {
+        const bool white = t >= whiteFrom && t < whiteFrom + whiteLength;
+        for (int32_t k = 0; k < 3; ++k) {
+            s[3 * t + static_cast<std::size_t>(k)] =
+                white ? 255
+                      : static_cast<uint8_t>(std::min<int32_t>(254, value[k] + step[k] * static_cast<int32_t>(t) / 4));
+        }
+    }
+    return s;
+}
+
+// The six-plane path's blocks (sixteen pixels with byte permutes and 16-bit
+// dot counts, else eight): white stretches at every place within a block and
+// across blocks, whole white blocks, smooth ramps, runs ending before, on and
+// after block edges and the shortest runs; on nodes whose single ink lies
+// around 12, the level up to which the previous pixel's single ink is
+// averaged with the next; with dot counts that fit 16 bits and with one that
+// does not.
+TEST(SixPlaneDiffusionFastPaths, BlocksGiveTheReferenceAroundWhiteStretchesAndRunEnds) {
+    const std::vector<CodePath> levels = FastLevels();
+    if (levels.empty()) GTEST_SKIP() << "this CPU has no fast level";
+    struct WhiteStretch {
+        uint32_t from, length;  // in triples
+    };
+    const WhiteStretch kWhites[] = {{0, 0},  {0, 1},   {1, 1},  {7, 2},   {8, 8}, {15, 1},
+                                    {15, 2}, {16, 16}, {3, 30}, {20, 40}, {31, 3}};
+    const uint32_t kCounts[] = {2, 3, 15, 16, 17, 31, 32, 33, 48, 49, 64, 130, 300};
+    std::mt19937 random(1454);
+    for (const DiffusionCase& c : kCases) {
+        if (c.inkSet == 0) continue;
+        for (int32_t inputStep : {0, 1}) {
+            for (const bool wordCounts : {true, false}) {
+                for (CodePath level : levels) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << c.name << " inputStep " << inputStep << " level " << static_cast<int32_t>(level)
+                                 << " 16-bit counts " << wordCounts);
+                    EngineFixture made = RandomFixture(c, inputStep, random);
+                    if (!wordCounts) made.dotCount[255] = 70000;  // a level the ramps never reach
+                    for (std::size_t node = 0; node + 6 <= made.table.size(); node += 6)
+                        made.table[node + 4] = static_cast<uint8_t>(10 + random() % 5);
+                    // Matrix values as low as the dot counts of such levels, so the single ink gets dots.
+                    for (int32_t& m : made.matrix) m = static_cast<int32_t>(random() % 256);
+                    made.Bind();
+                    ReferenceAndFast pair(made, level);
+                    uint32_t row = 0;
+                    for (const WhiteStretch& white : kWhites) {
+                        for (const uint32_t count : kCounts) {
+                            const uint32_t from = static_cast<uint32_t>(random() % (kWidth - count + 1));
+                            const std::vector<uint8_t> input =
+                                RampWithWhite(InputBytes(c.inkSet, inputStep, count), white.from, white.length, random);
+                            ASSERT_TRUE(SameRunOn(c, pair.reference, pair.fast, from, count, row++, input, random))
+                                << "white from " << white.from << " for " << white.length;
+                        }
+                    }
+                }
             }
         }
     }
