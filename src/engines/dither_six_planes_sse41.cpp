@@ -110,6 +110,18 @@ SONTRA52_TARGET_SSE41 inline __m128i WidenedLevels(const uint8_t* node) {
     return _mm_cvtepu8_epi16(_mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(first)), last, 2));
 }
 
+// Byte shuffles that spread 16-bit lane j over all eight lanes.
+struct SpreadWord {
+    alignas(16) int8_t of[8][16];
+};
+constexpr SpreadWord kSpreadWord = [] {
+    SpreadWord s{};
+    for (int32_t j = 0; j < 8; ++j) {
+        for (int32_t i = 0; i < 16; ++i) s.of[j][i] = static_cast<int8_t>(2 * j + (i & 1));
+    }
+    return s;
+}();
+
 // Eight node steps of one axis, built in registers (stores read back as one
 // vector would stall on store forwarding).
 SONTRA52_TARGET_SSE41 inline Lanes StepsOf(const uint32_t* nodeStep, Lanes component) {
@@ -121,11 +133,11 @@ SONTRA52_TARGET_SSE41 inline Lanes StepsOf(const uint32_t* nodeStep, Lanes compo
 
 // The node offsets of eight non-white pixels (the upper node on an axis where
 // the lower node's weight is at most the pixel's threshold), summed into
-// node[], and as bits which pixels lie within one node on every axis of the
-// pixel before them; previous holds the offsets of the pixel before the block
-// and is moved on to the last pixel's.
-SONTRA52_TARGET_SSE41 inline uint32_t NodeOffsets(const uint32_t (*nodeStep)[256], const Lanes c[3], Lanes threshold,
-                                                  int32_t previous[3], int32_t node[8]) {
+// node[], and as lane masks which pixels lie within one node on every axis of
+// the pixel before them; previous holds the offsets of the pixel before the
+// block and is moved on to the last pixel's.
+SONTRA52_TARGET_SSE41 inline Lanes NodeOffsets(const uint32_t (*nodeStep)[256], const Lanes c[3], Lanes threshold,
+                                               int32_t previous[3], int32_t node[8]) {
     Lanes sum = Broadcast(0);
     Lanes near = Broadcast(-1);
     for (int32_t axis = 0; axis < 3; ++axis) {
@@ -144,7 +156,7 @@ SONTRA52_TARGET_SSE41 inline uint32_t NodeOffsets(const uint32_t (*nodeStep)[256
         previous[axis] = _mm_extract_epi32(at.hi, 3);
     }
     Store(node, sum);
-    return MaskBits(near);
+    return near;
 }
 
 // Pixels p .. p + 7 of the pair loop as one byte per plane.
@@ -168,20 +180,23 @@ SONTRA52_TARGET_SSE41 inline void BytesAt(const SixPlaneRun& r, Smoothing& s, ui
     const Lanes b = Load(r.rowB + ((column + r.shiftB) & r.mask));
     const Lanes cc = Load(r.rowA + ((column + r.shiftC) & r.mask));
     alignas(16) int32_t node[8];
-    const uint32_t nearBits = NodeOffsets(r.nodeStep, c, And(a, Broadcast(254)), s.offset, node);
+    const Lanes near = NodeOffsets(r.nodeStep, c, And(a, Broadcast(254)), s.offset, node);
 
-    // Pass 2: smoothing, pixel by pixel, all six levels in one register.
-    alignas(16) int32_t matrixA[8];
-    Store(matrixA, a);
+    // Pass 2: smoothing, pixel by pixel, all six levels in one register. Each
+    // pixel's nearness mask and round-up bit wait in 16-bit lane j of a
+    // register, one shuffle from spreading over its six levels.
+    const Lanes roundUp = AndNot(a, Broadcast(1));
+    const __m128i roundUpWords = _mm_packs_epi32(roundUp.lo, roundUp.hi);
+    const __m128i nearWords = _mm_packs_epi32(near.lo, near.hi);
     __m128i previous = _mm_load_si128(reinterpret_cast<const __m128i*>(s.levels));
     alignas(16) uint16_t level[8][8];
-    const __m128i one = _mm_set1_epi16(1);
     for (int32_t j = 0; j < 8; ++j) {
+        const __m128i spread = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadWord.of[j]));
         const __m128i levels = WidenedLevels(r.table + node[j]);
-        const __m128i roundUp = _mm_andnot_si128(_mm_set1_epi16(static_cast<int16_t>(matrixA[j])), one);
-        const __m128i smoothed = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(levels, previous), roundUp), 1);
-        const __m128i useSmoothed = _mm_set1_epi16(static_cast<int16_t>(-static_cast<int32_t>((nearBits >> j) & 1u)));
-        previous = _mm_blendv_epi8(levels, smoothed, useSmoothed);
+        // The chain through previous is one add, one shift and the blend.
+        const __m128i rounded = _mm_add_epi16(levels, _mm_shuffle_epi8(roundUpWords, spread));
+        const __m128i smoothed = _mm_srli_epi16(_mm_add_epi16(rounded, previous), 1);
+        previous = _mm_blendv_epi8(levels, smoothed, _mm_shuffle_epi8(nearWords, spread));
         _mm_store_si128(reinterpret_cast<__m128i*>(level[j]), previous);
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(s.levels), previous);
