@@ -1,6 +1,6 @@
 // Every engine over 4,000-pixel lines of a photo-like image and of flat
 // patches, on the reference and on the fastest path this CPU has (and for
-// the dither engines with an SSE4.1 path, on that too). Dither
+// the dither engines, on their SSE4.1 paths too). Dither
 // engines get tables shaped as the halftone setup makes them (a shuffled
 // 64 x 64 matrix, a linear dot-count ramp, a grid step on 32 breakpoints);
 // diffusion engines get production-like tables (SetProductionTables).
@@ -45,7 +45,7 @@ void BM_DitherSixPlanes(benchmark::State& state) {
     EngineFixture fixture = DitherFixture(3, 4, 32 * 32 * 32 * 6);
     RunEngineLines(state, sontra52::DitherSixPlanes, fixture, 6, 3);
 }
-BENCHMARK(BM_DitherSixPlanes)->Apply(InputsAndPaths);
+BENCHMARK(BM_DitherSixPlanes)->Apply(InputsAndPathsWithSse41);
 
 // The six-plane dither as a CPU without AVX-512 runs it (the AVX2 path at
 // its own level), on a CPU that would otherwise take the faster path. The

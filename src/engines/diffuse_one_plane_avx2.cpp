@@ -256,10 +256,11 @@ SONTRA52_PIXEL_AVX2 void Pixel(Chain& ch, Frames& f, BlockSlot& slot, const int3
 }
 
 // The next-row cells first .. first + 7, complete: cells before the run get
-// them added, the others are set.
+// them added (only kNearStart blocks have any), the others are set.
+template <bool kNearStart>
 SONTRA52_INLINE_AVX2 void WriteFar(int32_t* line, int64_t first, int64_t start, __m256i shares) {
     auto* cells = reinterpret_cast<__m256i*>(line + first);
-    if (first < start) {
+    if (kNearStart && first < start) {
         const __m256i before = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(start - first)),
                                                   _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         shares = _mm256_add_epi32(shares, _mm256_and_si256(before, _mm256_loadu_si256(cells)));
@@ -310,7 +311,7 @@ SONTRA52_INLINE_AVX2 void AddGroupHalves(Frames& f, std::integer_sequence<int32_
 
 // The pixels of group G of a block (the first m when not kFull); a full
 // group then writes its first next-row register and moves both frames on.
-template <const auto& kT, int32_t G, bool kFull, int32_t... I>
+template <const auto& kT, int32_t G, bool kFull, bool kNearStart, int32_t... I>
 SONTRA52_INLINE_AVX2 void GroupOf(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* jitter, const int32_t* cells,
                                   const char* rows, int32_t m, int32_t* line, int64_t groupFirst, int64_t start,
                                   std::integer_sequence<int32_t, I...>) {
@@ -318,7 +319,7 @@ SONTRA52_INLINE_AVX2 void GroupOf(Chain& ch, Frames& f, BlockSlot& slot, const i
     if constexpr (kFull) {
         if constexpr (kT.hasHalves) AddGroupHalves<kT, G>(f, std::make_integer_sequence<int32_t, kFrame>{});
         constexpr auto first = static_cast<std::size_t>(G % kFrame);
-        WriteFar(line, groupFirst - kT.farReach, start, f.far[first]);
+        WriteFar<kNearStart>(line, groupFirst - kT.farReach, start, f.far[first]);
         f.far[first] = _mm256_setzero_si256();
         f.near[first] = _mm256_setzero_si256();
     }
@@ -330,11 +331,11 @@ SONTRA52_INLINE_AVX2 void GroupIn(Chain& ch, Frames& f, BlockSlot& slot, const i
                                   const char* rows, int32_t n, int32_t* line, int64_t blockFirst, int64_t start) {
     const int32_t m = n - G * kGroup;
     if (m >= kGroup) {
-        GroupOf<kT, G, true>(ch, f, slot, jitter, cells, rows, m, line, blockFirst + G * kGroup, start,
-                             std::make_integer_sequence<int32_t, kGroup>{});
+        GroupOf<kT, G, true, true>(ch, f, slot, jitter, cells, rows, m, line, blockFirst + G * kGroup, start,
+                                   std::make_integer_sequence<int32_t, kGroup>{});
     } else if (m > 0) {
-        GroupOf<kT, G, false>(ch, f, slot, jitter, cells, rows, m, line, blockFirst + G * kGroup, start,
-                              std::make_integer_sequence<int32_t, kGroup>{});
+        GroupOf<kT, G, false, true>(ch, f, slot, jitter, cells, rows, m, line, blockFirst + G * kGroup, start,
+                                    std::make_integer_sequence<int32_t, kGroup>{});
     }
 }
 
@@ -343,13 +344,14 @@ template <const auto& kT, int32_t... G>
 SONTRA52_INLINE_AVX2 void FullBlock(Chain& ch, Frames& f, BlockSlot& slot, const int32_t* jitter, const int32_t* cells,
                                     const char* rows, int32_t* line, int64_t blockFirst, int64_t start,
                                     std::integer_sequence<int32_t, G...>) {
-    (GroupOf<kT, G, true>(ch, f, slot, jitter, cells, rows, kGroup, line, blockFirst + G * kGroup, start,
-                          std::make_integer_sequence<int32_t, kGroup>{}),
+    (GroupOf<kT, G, true, false>(ch, f, slot, jitter, cells, rows, kGroup, line, blockFirst + G * kGroup, start,
+                                 std::make_integer_sequence<int32_t, kGroup>{}),
      ...);
 }
 
-// The pixels of a block of n < kRunBlock: the last of a run, apart, so that
-// the compiler has one unrolled block to allocate registers for. The state
+// The pixels of the first block of a run (whose next-row cells reach before
+// the run) and of a short last one, apart, so that the compiler has one
+// unrolled block to allocate registers for. The state
 // goes in and out by value, so that the whole blocks keep it in registers.
 struct State {
     Chain ch;
@@ -531,7 +533,8 @@ SONTRA52_TARGET_AVX2 void Diffuse(const EngineTables& tables, const EngineRun& r
         if (n < kRunBlock) {
             for (int32_t i = n; i < kRunBlock; ++i) slot.row[i] = 0;
         }
-        if (n == kRunBlock) {
+        static_assert(kRunBlock >= kKernelReachLeft, "later blocks write no cell before the run");
+        if (n == kRunBlock && b != start) {
             FullBlock<kT>(ch, f, slot, jitter + (b & columnMask), line + b, rows, line, b, start,
                           std::make_integer_sequence<int32_t, kFrame>{});
         } else {

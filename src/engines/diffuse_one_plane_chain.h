@@ -40,40 +40,44 @@ template <bool kCellsInAhead = false, typename Chain, typename Row>
 inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, const int32_t& nextCell, const char* rows,
                        int32_t& errorOut, int32_t& rowOut, int32_t& e, const Row*& row) {
 #if defined(__x86_64__) && defined(__OPTIMIZE__) && !SONTRA52_INSTRUMENTED
-    int32_t c, t, k;
+    int32_t c, t;
+    uint64_t k;
     uintptr_t offset;
-#define SONTRA52_STEP_ASM(NEXT_CELL, ...)                                                                      \
-    asm("sarxl %[five], %[cell], %[c]\n\t"                                                                     \
-        "movl %[sThreshold], %[t]\n\t"                                                                         \
-        "addl %[jitter], %[t]\n\t"                                                                             \
-        "movl %[sNoDotLevel], %[e]\n\t"                                                                        \
-        "movl %[sNoDotShare], %[k]\n\t"                                                                        \
-        "movl %[sNoDotRow], %k[offset]\n\t"                                                                    \
-        "cmpl %[t], %[c]\n\t"                                                                                  \
-        "cmovgel %[sDotLevel], %[e]\n\t"                                                                       \
-        "cmovgel %[sDotShare], %[k]\n\t"                                                                       \
-        "cmovgel %[sDotRow], %k[offset]\n\t"                                                                   \
-        "addl %[c], %[e]\n\t"                                                                                  \
-        "imull %[e], %[k]\n\t" NEXT_CELL                                                                       \
-        "movl %c[secondOffset](%[rows],%[offset]), %[t]\n\t"                                                   \
-        "imull %[e], %[t]\n\t"                                                                                 \
-        "addl %[second], %[t]\n\t"                                                                             \
-        "addl %[t], %[ahead]"                                                                                  \
-        : [cell] "+&r"(ch.cell), [ahead] "+&r"(ch.ahead), [e] "=&r"(e), [offset] "=&r"(offset), [c] "=&r"(c),  \
-          [t] "=&r"(t), [k] "=&r"(k)                                                                           \
-        : [second] "r"(ch.second), [rows] "r"(rows), [five] "r"(5), [jitter] "m"(jitter),                      \
-          [sThreshold] "m"(s.threshold), [sNoDotLevel] "m"(s.noDotLevel), [sDotLevel] "m"(s.dotLevel),         \
-          [sNoDotShare] "m"(s.nextShare[0]), [sDotShare] "m"(s.nextShare[1]), [sNoDotRow] "m"(s.kernelRow[0]), \
-          [sDotRow] "m"(s.kernelRow[1]), [secondOffset] "i"(offsetof(Row, second))__VA_OPT__(, ) __VA_ARGS__   \
+    static_assert(kGrayRowShift % 32 == 5, "a cell holds its error x 32");
+// The kernel word is picked whole; its row offset shifted out of a copy, its
+// low half multiplied (the offset in the high half does not reach the low 32
+// bits of the product).
+#define SONTRA52_STEP_ASM(NEXT_CELL, ...)                                                                        \
+    asm("sarxl %k[shift], %[cell], %[c]\n\t"                                                                     \
+        "movl %[sThreshold], %[t]\n\t"                                                                           \
+        "addl %[jitter], %[t]\n\t"                                                                               \
+        "movl %[sNoDotLevel], %[e]\n\t"                                                                          \
+        "movq %[sNoDotKernel], %[k]\n\t"                                                                         \
+        "cmpl %[t], %[c]\n\t"                                                                                    \
+        "cmovgel %[sDotLevel], %[e]\n\t"                                                                         \
+        "cmovgeq %[sDotKernel], %[k]\n\t"                                                                        \
+        "addl %[c], %[e]\n\t"                                                                                    \
+        "shrxq %[shift], %[k], %[offset]\n\t"                                                                    \
+        "imulq %q[e], %[k]\n\t" NEXT_CELL                                                                        \
+        "movl %c[secondOffset](%[rows],%[offset]), %[t]\n\t"                                                     \
+        "imull %[e], %[t]\n\t"                                                                                   \
+        "addl %[second], %[t]\n\t"                                                                               \
+        "addl %[t], %[ahead]"                                                                                    \
+        : [cell] "+&r"(ch.cell), [ahead] "+&r"(ch.ahead), [e] "=&r"(e), [offset] "=&r"(offset), [c] "=&r"(c),    \
+          [t] "=&r"(t), [k] "=&r"(k)                                                                             \
+        : [second] "r"(ch.second), [rows] "r"(rows), [shift] "r"(uint64_t{kGrayRowShift}), [jitter] "m"(jitter), \
+          [sThreshold] "m"(s.threshold), [sNoDotLevel] "m"(s.noDotLevel), [sDotLevel] "m"(s.dotLevel),           \
+          [sNoDotKernel] "m"(s.kernel[0]), [sDotKernel] "m"(s.kernel[1]),                                        \
+          [secondOffset] "i"(offsetof(Row, second))__VA_OPT__(, ) __VA_ARGS__                                    \
         : "cc")
     if constexpr (kCellsInAhead) {
-        SONTRA52_STEP_ASM("leal (%q[ahead],%q[k]), %[cell]\n\t");
+        SONTRA52_STEP_ASM("leal (%q[ahead],%[k]), %[cell]\n\t");
         static_cast<void>(nextCell);
     } else {
         SONTRA52_STEP_ASM(
             "movl %[nextCell], %[cell]\n\t"
             "addl %[ahead], %[cell]\n\t"
-            "addl %[k], %[cell]\n\t",
+            "addl %k[k], %[cell]\n\t",
             [nextCell] "m"(nextCell));
     }
 #undef SONTRA52_STEP_ASM
@@ -88,8 +92,9 @@ inline void ScalarStep(Chain& ch, const GrayStep& s, const int32_t& jitter, cons
     const int32_t c = ch.cell >> 5;
     const bool hasDot = c >= s.threshold + jitter;
     e = c + (hasDot ? s.dotLevel : s.noDotLevel);
-    const auto share = static_cast<uint32_t>((hasDot ? s.nextShare[1] : s.nextShare[0]) * e);
-    const int32_t rowOffset = hasDot ? s.kernelRow[1] : s.kernelRow[0];
+    const uint64_t kernel = s.kernel[hasDot ? 1 : 0];
+    const auto share = static_cast<uint32_t>(kernel) * static_cast<uint32_t>(e);
+    const auto rowOffset = static_cast<int32_t>(kernel >> kGrayRowShift);
     ch.cell = static_cast<int32_t>((kCellsInAhead ? 0u : static_cast<uint32_t>(nextCell)) + ch.ahead + share);
     errorOut = e;
     rowOut = rowOffset;

@@ -8,9 +8,12 @@
 // kept as differences (a span of equal weight changes the running sum at its
 // first cell and one past its last): offset 2 in a scalar, offsets 3..18 in a
 // register that slides one cell per pixel, so a cell gets its total from one
-// running sum when the pixel reaches it. The e >> 1 parts of half weights
-// reach further, and are added a group of pixels at a time. Integer addition is exact in any order, so the sums are
-// those of the tap-by-tap reference.
+// running sum when the pixel reaches it. The running sums start from the
+// line's cells and the register also takes the line's differences, 16 cells
+// at a time, so the next cell is the sum ahead and the pixel's share. The
+// e >> 1 parts of half weights reach further, and are added a group of pixels
+// at a time. Integer addition is exact in any order, so the sums are those of
+// the tap-by-tap reference.
 //
 // The next row's shares (the left taps, the pixel's own cell and the carry)
 // are never read in this row. They are applied for 16 cells at a time: for
@@ -19,7 +22,8 @@
 // across the cells then gives each cell its taps. Each window of 16 cells is
 // worked out along the serial pixels 32 on, one step per pixel, so the vector
 // work fills the time the chain leaves free and its loads never wait for the
-// stores of pixels just decided.
+// stores of pixels just decided. Its pixels are loaded from the lane they
+// start at, not shuffled into place: the shuffle units are the busiest here.
 //
 // Level 0 is a threshold no error reaches and a kernel that passes nothing on.
 #include "engines/fast_paths.h"

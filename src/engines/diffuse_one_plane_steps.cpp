@@ -21,8 +21,8 @@ void TabulateGraySteps(EngineTables& tables) {
                 if (level == 0) {
                     // No ink and nothing passed on: a threshold no error reaches and the empty kernel.
                     s.threshold = static_cast<int32_t>(kFar);
-                    s.kernelRow[0] = kGrayZeroKernel * kGrayKernelRowBytes;
-                    s.kernelRow[1] = s.kernelRow[0] + kGrayDotRow;
+                    s.kernel[0] = GrayKernelPick(0, kGrayZeroKernel * kGrayKernelRowBytes);
+                    s.kernel[1] = GrayKernelPick(0, kGrayZeroKernel * kGrayKernelRowBytes + kGrayDotRow);
                     continue;
                 }
                 s.threshold = static_cast<int32_t>(std::clamp(int64_t{tables.threshold[level]} - level, -kFar, kFar));
@@ -30,8 +30,8 @@ void TabulateGraySteps(EngineTables& tables) {
                 s.dotLevel = level - tables.dotValue[level];
                 for (int32_t dot = 0; dot < 2; ++dot) {
                     const int32_t form = tables.kernelChoice[kRules[r]][dot][parity][level];
-                    s.nextShare[dot] = HalvesAt(rule.set[form / 2][form % 2], 1) / 2;
-                    s.kernelRow[dot] = form * kGrayKernelRowBytes + dot * kGrayDotRow;
+                    s.kernel[dot] = GrayKernelPick(HalvesAt(rule.set[form / 2][form % 2], 1) / 2,
+                                                   form * kGrayKernelRowBytes + dot * kGrayDotRow);
                 }
             }
         }

@@ -22,50 +22,6 @@
 namespace sontra52 {
 namespace {
 
-// The previous non-white pixel: its node offset on each axis and its levels.
-struct Smoothing {
-    int32_t offset[3];
-    alignas(16) uint16_t levels[8];
-};
-
-// One pixel of the pair loop by the reference's rules, as plane bits 0..5.
-SONTRA52_TARGET_AVX2 inline uint32_t PairedDotsAt(const SixPlaneRun& r, Smoothing& s, uint32_t p) {
-    const uint8_t* rgb = TripleAt(r, p);
-    if (rgb[0] + rgb[1] + rgb[2] == kWhiteSum) return 0;
-    const PhaseValues m = PhasesAt(r, p);
-    const auto threshold = static_cast<uint32_t>(m.a & 254);
-    int32_t offset[3];
-    bool near = true;
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        const uint32_t step = r.nodeStep[axis][rgb[axis]];
-        offset[axis] = static_cast<int32_t>((step >> 8) + ((step & 255) <= threshold ? kAxisStride[axis] : 0));
-        const auto stride = static_cast<int32_t>(kAxisStride[axis]);
-        near =
-            near && static_cast<uint32_t>(offset[axis] - s.offset[axis] + stride) <= static_cast<uint32_t>(2 * stride);
-    }
-    const uint8_t* node = r.table + offset[0] + offset[1] + offset[2];
-    const int32_t roundUp = ~m.a & 1;
-    int32_t t[kPlanes];
-    for (int32_t k = 0; k < kPlanes; ++k) {
-        const int32_t level = near ? (node[k] + s.levels[k] + roundUp) >> 1 : node[k];
-        s.levels[k] = static_cast<uint16_t>(level);
-        t[k] = r.dotCount[level];
-    }
-    for (int32_t axis = 0; axis < 3; ++axis) s.offset[axis] = offset[axis];
-    return StackedDots(t, m, r.top);
-}
-
-// Pixels p .. p + n - 1 (n <= 8) as the top n bits of one byte per plane.
-SONTRA52_TARGET_AVX2 inline void BitsAt(const SixPlaneRun& r, Smoothing& s, uint32_t p, uint32_t n, uint32_t paired,
-                                        uint8_t bits[kPlanes]) {
-    uint32_t acc[kPlanes] = {};
-    for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t dots = p + k < paired ? PairedDotsAt(r, s, p + k) : LastDotsAt(r, p + k);
-        for (int32_t plane = 0; plane < kPlanes; ++plane) acc[plane] |= ((dots >> plane) & 1u) << (7 - k);
-    }
-    for (int32_t plane = 0; plane < kPlanes; ++plane) bits[plane] = static_cast<uint8_t>(acc[plane]);
-}
-
 // The dot counts of the six inks of eight pixels from their levels (lanes 0..5
 // of levels[j]), by register lookups: two registers hold four pixels' levels
 // each, and one permute per ink collects its eight counts.
@@ -173,10 +129,7 @@ struct SixPlanePixels {
         BitsAt(r, s, p, n, count & ~1u, bits);
     }
     SONTRA52_TARGET_AVX2 void Bytes(uint32_t p, uint8_t bytes[kPlanes]) const { BytesAt(r, s, p, bytes); }
-    SONTRA52_TARGET_AVX2 bool BytesFit(uint32_t p) const {
-        const uint32_t inputTriples = r.shared ? (count + 1) / 2 : count;
-        return p + 8 <= (count & ~1u) && (!r.shared || 3 * (p / 2) + 16 <= 3 * inputTriples);
-    }
+    SONTRA52_TARGET_AVX2 bool BytesFit(uint32_t p) const { return BlockFits(r, count, p); }
 };
 
 }  // namespace
@@ -188,9 +141,7 @@ SONTRA52_TARGET_AVX2 void DitherSixPlanesAvx2(const EngineTables& tables, const 
     const SixPlaneRun r = MakeSixPlaneRun(
         tables, run, unwrappedA, unwrappedB,
         tables.path >= CodePath::kAvx512 && tables.dotCountsFitWords != 0 ? tables.dotCountWords : nullptr);
-    // The first pixel of a run is never smoothed: the previous node starts two steps off the grid.
-    Smoothing s{};
-    for (int32_t axis = 0; axis < 3; ++axis) s.offset[axis] = -2 * static_cast<int32_t>(kAxisStride[axis]);
+    Smoothing s = RunStartSmoothing();
 
     SixPlanePixels pixels{r, s, run.count};
     simd::WriteRun<kPlanes>(run, pixels);

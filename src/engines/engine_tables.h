@@ -25,13 +25,24 @@ struct GridStep {
 // What the one-plane diffusion fast path reads for a pixel of one level and
 // matrix parity (built by TabulateGraySteps, diffuse_one_plane_steps.h).
 struct GrayStep {
-    int32_t threshold;     // the level's threshold less the level, clamped where no error reaches
-    int32_t noDotLevel;    // the error without a dot, less the cell's error: the level
-    int32_t dotLevel;      // the same with a dot: the level less its dot value
-    int32_t nextShare[2];  // the kernel's share of column + 1 per unit of error, [dot]
-    int32_t kernelRow[2];  // byte offset of the kernel's row in the fast path's tables, [dot]
+    int32_t threshold;   // the level's threshold less the level, clamped where no error reaches
+    int32_t noDotLevel;  // the error without a dot, less the cell's error: the level
+    int32_t dotLevel;    // the same with a dot: the level less its dot value
     int32_t unused;
+    // Per dot, the kernel in one word, so that one conditional move picks it:
+    // its share of column + 1 per unit of error in the low half, the byte
+    // offset of its row in the fast path's tables in the high half, shifted
+    // left by kGrayRowShift - 32 (see GrayKernelPick).
+    uint64_t kernel[2];
 };
+
+// The serial step shifts the cell by kGrayRowShift mod 32 and the kernel
+// word by kGrayRowShift, from one register.
+constexpr int32_t kGrayRowShift = 37;
+
+constexpr uint64_t GrayKernelPick(int32_t nextShare, int32_t rowOffset) {
+    return static_cast<uint32_t>(nextShare) | uint64_t{static_cast<uint32_t>(rowOffset)} << kGrayRowShift;
+}
 
 // The kernel rules of the four diffusion engines.
 enum KernelRuleId : int32_t { kGrayStandardRule, kGrayFineRule, kLightStandardRule, kLightFineRule, kKernelRuleCount };

@@ -27,6 +27,7 @@ void DitherSixPlanes(const EngineTables& tables, const EngineRun& run, RunHistor
 #if SONTRA52_X86_FAST_PATHS
     if (tables.path >= CodePath::kAvx512) return DitherSixPlanesAvx512(tables, run);
     if (tables.path >= CodePath::kAvx2) return DitherSixPlanesAvx2(tables, run);
+    if (tables.path >= CodePath::kSse41) return DitherSixPlanesSse41(tables, run);
 #endif
     DitherSixPlanesReference(tables, run);
 }

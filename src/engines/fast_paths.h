@@ -15,6 +15,7 @@ void DitherOnePlaneAvx2(const EngineTables& tables, const EngineRun& run);
 void DitherOnePlaneAvx512(const EngineTables& tables, const EngineRun& run);
 void DitherFourPlanesSse41(const EngineTables& tables, const EngineRun& run);
 void DitherFourPlanesAvx2(const EngineTables& tables, const EngineRun& run);
+void DitherSixPlanesSse41(const EngineTables& tables, const EngineRun& run);
 void DitherSixPlanesAvx2(const EngineTables& tables, const EngineRun& run);
 // Needs byte permutes and 16-bit dot counts; else it runs DitherSixPlanesAvx2.
 void DitherSixPlanesAvx512(const EngineTables& tables, const EngineRun& run);
