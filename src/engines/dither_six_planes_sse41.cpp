@@ -19,8 +19,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 namespace sontra52 {
 namespace {
 
@@ -74,40 +72,11 @@ SONTRA52_TARGET_SSE41 inline Lanes Widen(__m128i bytes) {
     return {_mm_cvtepu8_epi32(bytes), _mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4))};
 }
 
-// The three components of eight pixels, read as ComponentsAt of the AVX2 path
-// reads them (16 bytes with shared triples, else bytes 0..15 and 8..23).
+// The three components of eight pixels, read as the AVX2 path reads them.
 SONTRA52_TARGET_SSE41 inline void ComponentsAt(const uint8_t* triple, bool shared, bool odd, Lanes c[3]) {
-    if (shared) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple));
-        const __m128i pick = odd ? _mm_setr_epi8(0, 3, 3, 6, 6, 9, 9, 12, -1, -1, -1, -1, -1, -1, -1, -1)
-                                 : _mm_setr_epi8(0, 0, 3, 3, 6, 6, 9, 9, -1, -1, -1, -1, -1, -1, -1, -1);
-        for (int32_t k = 0; k < 3; ++k) {
-            // Only the low eight bytes are widened; the rest may pick anything.
-            c[k] = Widen(_mm_shuffle_epi8(bytes, _mm_add_epi8(pick, _mm_set1_epi8(static_cast<char>(k)))));
-        }
-        return;
-    }
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple + 8));
-    c[0] = Widen(_mm_or_si128(
-        _mm_shuffle_epi8(low, _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1))));
-    c[1] = Widen(_mm_or_si128(
-        _mm_shuffle_epi8(low, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1))));
-    c[2] = Widen(_mm_or_si128(
-        _mm_shuffle_epi8(low, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1))));
-}
-
-// A node's six levels widened to 16-bit lanes, read as four and two bytes so
-// the last node of the table is not read past.
-SONTRA52_TARGET_SSE41 inline __m128i WidenedLevels(const uint8_t* node) {
-    uint32_t first;
-    uint16_t last;
-    std::memcpy(&first, node, 4);
-    std::memcpy(&last, node + 4, 2);
-    return _mm_cvtepu8_epi16(_mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(first)), last, 2));
+    __m128i bytes[3];
+    ComponentBytes(triple, shared, odd, bytes);
+    for (int32_t k = 0; k < 3; ++k) c[k] = Widen(bytes[k]);
 }
 
 // Byte shuffles that spread 16-bit lane j over all eight lanes.
@@ -192,7 +161,7 @@ SONTRA52_TARGET_SSE41 inline void BytesAt(const SixPlaneRun& r, Smoothing& s, ui
     alignas(16) uint16_t level[8][8];
     for (int32_t j = 0; j < 8; ++j) {
         const __m128i spread = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadWord.of[j]));
-        const __m128i levels = WidenedLevels(r.table + node[j]);
+        const __m128i levels = NodeLevels(r.table + node[j]);
         // The chain through previous is one add, one shift and the blend.
         const __m128i rounded = _mm_add_epi16(levels, _mm_shuffle_epi8(roundUpWords, spread));
         const __m128i smoothed = _mm_srli_epi16(_mm_add_epi16(rounded, previous), 1);

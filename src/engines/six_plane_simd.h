@@ -1,8 +1,9 @@
 // Vector pieces shared by the six-plane fast paths (dither and diffusion):
 // reading eight pixels' components, table lookups built in registers, node
 // nearness and bit packing. Functions live in an anonymous namespace and
-// carry the AVX2 target, so each fast-path file has its own copy and none is
-// ever emitted for a CPU without AVX2.
+// carry the AVX2 target (SSE4.1 for the few the SSE4.1 dither shares), so
+// each fast-path file has its own copy and none is ever emitted for a CPU
+// without that level.
 #pragma once
 
 #include "engines/simd_support.h"
@@ -18,36 +19,40 @@ namespace {
 
 constexpr int32_t kWhiteSum = 3 * 255;
 
-// The three components of eight pixels, one per 32-bit lane.
-// triple is the first pixel's; with shared triples (inputStep 1) pixel j
-// reads triple (p + j) / 2 - p / 2 of 16 bytes, odd telling whether p is odd.
-SONTRA52_TARGET_AVX2 inline void ComponentsAt(const uint8_t* triple, bool shared, bool odd, __m256i c[3]) {
+// The three components of eight pixels, component k's eight bytes in the
+// low half of bytes[k]. triple is the first pixel's; with shared triples
+// (inputStep 1) pixel j reads triple (p + j) / 2 - p / 2 of 16 bytes, odd
+// telling whether p is odd; else bytes 0..15 and 8..23. Only SSE4.1, so the
+// SSE4.1 path widens the same bytes.
+SONTRA52_TARGET_SSE41 inline void ComponentBytes(const uint8_t* triple, bool shared, bool odd, __m128i bytes[3]) {
     if (shared) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple));
-        const __m128i even0 = _mm_setr_epi8(0, 0, 3, 3, 6, 6, 9, 9, -1, -1, -1, -1, -1, -1, -1, -1);
-        const __m128i odd0 = _mm_setr_epi8(0, 3, 3, 6, 6, 9, 9, 12, -1, -1, -1, -1, -1, -1, -1, -1);
-        const __m128i pick = odd ? odd0 : even0;
-        for (int32_t k = 0; k < 3; ++k) {
-            const __m128i control =
-                _mm_add_epi8(pick, _mm_setr_epi8(static_cast<char>(k), static_cast<char>(k), static_cast<char>(k),
-                                                 static_cast<char>(k), static_cast<char>(k), static_cast<char>(k),
-                                                 static_cast<char>(k), static_cast<char>(k), 0, 0, 0, 0, 0, 0, 0, 0));
-            c[k] = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(bytes, control));
-        }
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple));
+        const __m128i pick = odd ? _mm_setr_epi8(0, 3, 3, 6, 6, 9, 9, 12, -1, -1, -1, -1, -1, -1, -1, -1)
+                                 : _mm_setr_epi8(0, 0, 3, 3, 6, 6, 9, 9, -1, -1, -1, -1, -1, -1, -1, -1);
+        // The high bytes, never widened, may pick anything.
+        for (int32_t k = 0; k < 3; ++k)
+            bytes[k] = _mm_shuffle_epi8(source, _mm_add_epi8(pick, _mm_set1_epi8(static_cast<char>(k))));
         return;
     }
     // Component k of pixel j at byte 3j + k of 24: bytes 0..15 and 8..23.
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triple + 8));
-    c[0] = _mm256_cvtepu8_epi32(_mm_or_si128(
+    bytes[0] = _mm_or_si128(
         _mm_shuffle_epi8(low, _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1))));
-    c[1] = _mm256_cvtepu8_epi32(_mm_or_si128(
+        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1)));
+    bytes[1] = _mm_or_si128(
         _mm_shuffle_epi8(low, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1))));
-    c[2] = _mm256_cvtepu8_epi32(_mm_or_si128(
+        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1)));
+    bytes[2] = _mm_or_si128(
         _mm_shuffle_epi8(low, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1))));
+        _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1)));
+}
+
+// The three components of eight pixels, one per 32-bit lane.
+SONTRA52_TARGET_AVX2 inline void ComponentsAt(const uint8_t* triple, bool shared, bool odd, __m256i c[3]) {
+    __m128i bytes[3];
+    ComponentBytes(triple, shared, odd, bytes);
+    for (int32_t k = 0; k < 3; ++k) c[k] = _mm256_cvtepu8_epi32(bytes[k]);
 }
 
 SONTRA52_TARGET_AVX2 inline uint8_t PackBits(__m256i dots) {
@@ -55,8 +60,8 @@ SONTRA52_TARGET_AVX2 inline uint8_t PackBits(__m256i dots) {
 }
 
 // Six levels, widened to 16-bit lanes; read as four and two bytes, so the
-// last node of the table is not read past.
-SONTRA52_TARGET_AVX2 inline __m128i NodeLevels(const uint8_t* node) {
+// last node of the table is not read past. Only SSE4.1, for every path.
+SONTRA52_TARGET_SSE41 inline __m128i NodeLevels(const uint8_t* node) {
     uint32_t first;
     uint16_t last;
     std::memcpy(&first, node, 4);
